@@ -1,0 +1,90 @@
+// Control API of the simulated camera, the stand-in SyUIris.dll used by the
+// tests and the demo. By default it behaves like a working camera: every
+// operation returns 1, and an accepted enrollment ends 1500 ms later, on a
+// thread of the simulator's own, with its images saved and status 1.
+//
+// Without this API the simulator reads its script from environment variables
+// at each call (SYUIRIS_SIM_DELAY_MS, SYUIRIS_SIM_STATUS,
+// SYUIRIS_SIM_COMPLETION, SYUIRIS_SIM_IMAGES, SYUIRIS_SIM_RESULT_<operation>).
+// Once a SySim_ function that changes a setting has been called, the
+// simulator follows this API alone and ignores those variables.
+// SYUIRIS_SIM_TRACE=<file> is honoured in both modes.
+#ifndef SYUIRIS_SIM_H
+#define SYUIRIS_SIM_H
+
+#include "SyUIris.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum SySimCompletion {
+    SYSIM_COMPLETION_ASYNC = 0,  // on the simulator's thread, after the delay
+    SYSIM_COMPLETION_INLINE = 1, // inside the enroll call, before it returns
+    SYSIM_COMPLETION_NEVER = 2   // the camera never completes
+} SySimCompletion;
+
+typedef enum SySimImages {
+    SYSIM_IMAGES_BMP = 0,   // 640 x 480 8-bit greyscale BMP of an eye
+    SYSIM_IMAGES_EMPTY = 1, // files of zero bytes
+    SYSIM_IMAGES_NONE = 2   // no file: an earlier one of the same name is removed
+} SySimImages;
+
+// The status an enrollment ends with when Sykean_Stop or Sykean_CloseIris
+// interrupts it.
+#define SYSIM_STATUS_STOPPED (-4)
+// The result of Sykean_SetCameraParams and Sykean_SetIrisParams for a
+// document that is not a flat JSON object of string values.
+#define SYSIM_RESULT_BAD_DOCUMENT (-22)
+
+enum { SYSIM_ARG_INT = 0, SYSIM_ARG_TEXT = 1, SYSIM_ARG_HANDLER = 2 };
+
+typedef struct SySimArg {
+    int kind;         // SYSIM_ARG_INT, SYSIM_ARG_TEXT or SYSIM_ARG_HANDLER
+    long long value;  // the integer; for a handler 1 when set, 0 when null
+    const char* text; // the text's bytes, NULL when a null pointer was passed
+    int textLength;
+} SySimArg;
+
+// One call the simulator received, or one completion it delivered (name
+// "completion", arguments the kind, "both" or "single", and the status;
+// result the handler's return value).
+typedef struct SySimCall {
+    char name[40];
+    int argCount;
+    SySimArg args[2];
+    int result;
+    unsigned long long threadId; // as SySim_ThreadId() reports it
+} SySimCall;
+
+// Back to a working camera: default settings, no scripted results, no
+// handlers, no owed completion (pending ones are dropped undelivered), an
+// empty record, no iris document received.
+SYUIRIS_API void SySim_Reset(void);
+
+// The result `operation` (a Sykean_ name) returns from now on, or for its
+// next call only; queued next-call results are used first, in order.
+// Return 0 for an unknown operation name.
+SYUIRIS_API int SySim_SetResult(const char* operation, int result);
+SYUIRIS_API int SySim_SetNextResult(const char* operation, int result);
+
+SYUIRIS_API void SySim_SetCompletion(SySimCompletion how, int delayMs);
+SYUIRIS_API void SySim_SetStatus(int status);
+SYUIRIS_API void SySim_SetImages(SySimImages images);
+
+// The record, oldest first. Texts stay valid until SySim_Reset.
+SYUIRIS_API int SySim_CallCount(void);
+SYUIRIS_API int SySim_GetCall(int index, SySimCall* call); // 0 when out of range
+
+// 1 once no completion is owed or being delivered, 0 if that did not happen
+// within timeoutMs. Completions of SYSIM_COMPLETION_NEVER are never owed.
+SYUIRIS_API int SySim_WaitIdle(int timeoutMs);
+
+// The calling thread's id, in the terms of SySimCall::threadId.
+SYUIRIS_API unsigned long long SySim_ThreadId(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif // SYUIRIS_SIM_H

@@ -1,0 +1,302 @@
+#include "SimCamera.h"
+
+#include "SimPlatform.h"
+#include "SimTrace.h"
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace sim {
+namespace {
+
+// The camera accepts only what the real one reads: a flat JSON object whose
+// values are all strings.
+bool IsFlatStringObject(const char* json, rapidjson::Document& document) {
+    if (json == nullptr) {
+        return false;
+    }
+    document.Parse(json);
+    if (document.HasParseError() || !document.IsObject()) {
+        return false;
+    }
+    for (const auto& member : document.GetObject()) {
+        if (!member.value.IsString()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MemberIsOne(const rapidjson::Document& document, const char* name) {
+    const auto member = document.FindMember(name);
+    return member != document.MemberEnd() && std::strcmp(member->value.GetString(), "1") == 0;
+}
+
+std::string TraceArg(const Arg& arg) {
+    switch (arg.kind) {
+    case SYSIM_ARG_TEXT:
+        return arg.isNull ? std::string("null") : HexText(arg.text.c_str());
+    case SYSIM_ARG_HANDLER:
+        return arg.value != 0 ? "set" : "null";
+    default:
+        return std::to_string(arg.value);
+    }
+}
+
+void Trace(const CallRecord& call) {
+    std::string line = call.name;
+    for (const Arg& arg : call.args) {
+        line += '\t';
+        line += TraceArg(arg);
+    }
+    TraceLine(line);
+}
+
+const char* EnrollName(Eyes eyes) {
+    switch (eyes) {
+    case Eyes::Left:
+        return "Sykean_EnrollLeftIris";
+    case Eyes::Right:
+        return "Sykean_EnrollRightIris";
+    default:
+        return "Sykean_EnrollBothIris";
+    }
+}
+
+} // namespace
+
+Arg Arg::Int(long long v) {
+    Arg arg;
+    arg.value = v;
+    return arg;
+}
+
+Arg Arg::Text(const char* t) {
+    Arg arg;
+    arg.kind = SYSIM_ARG_TEXT;
+    arg.isNull = t == nullptr;
+    if (t != nullptr) {
+        arg.text = t;
+    }
+    return arg;
+}
+
+Arg Arg::Handler(Sykean_EnrollCallBack h) {
+    Arg arg;
+    arg.kind = SYSIM_ARG_HANDLER;
+    arg.value = h != nullptr ? 1 : 0;
+    return arg;
+}
+
+SimCamera& SimCamera::Instance() {
+    // Leaked on purpose: at process exit its thread may be mid-wait, and
+    // destroying its mutex or condition variable then is not safe.
+    static SimCamera* const camera = new SimCamera;
+    return *camera;
+}
+
+int SimCamera::Record(std::unique_lock<std::mutex>& lock, const char* name, std::vector<Arg> args,
+                      int fallback) {
+    (void)lock;
+    CallRecord call;
+    call.name = name;
+    call.args = std::move(args);
+    call.result = m_settings.TakeResult(name, fallback);
+    call.threadId = platform::CurrentThreadId();
+    Trace(call);
+    m_calls.push_back(std::move(call));
+    return m_calls.back().result;
+}
+
+int SimCamera::InitIris(long value, const char* options) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return Record(lock, "Sykean_InitIris", {Arg::Int(value), Arg::Text(options)}, 1);
+}
+
+int SimCamera::CloseIris() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const int result = Record(lock, "Sykean_CloseIris", {}, 1);
+    if (result >= 1) {
+        InterruptEnrollments();
+    }
+    return result;
+}
+
+int SimCamera::SetCameraParams(int reserved, const char* json) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    rapidjson::Document document;
+    const bool valid = IsFlatStringObject(json, document);
+    return Record(lock, "Sykean_SetCameraParams", {Arg::Int(reserved), Arg::Text(json)},
+                  valid ? 1 : SYSIM_RESULT_BAD_DOCUMENT);
+}
+
+int SimCamera::SetIrisParams(const char* json) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    rapidjson::Document document;
+    const bool valid = IsFlatStringObject(json, document);
+    const int result =
+        Record(lock, "Sykean_SetIrisParams", {Arg::Text(json)}, valid ? 1 : SYSIM_RESULT_BAD_DOCUMENT);
+    if (valid && result >= 1) {
+        m_save.createImageDir = MemberIsOne(document, "create_image_dir");
+        m_save.saveEnrollImage = MemberIsOne(document, "save_enroll_img");
+    }
+    return result;
+}
+
+int SimCamera::Enroll(Eyes eyes, const char* enrollId) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const int result = Record(lock, EnrollName(eyes), {Arg::Text(enrollId)}, 1);
+    if (result < 1) {
+        return result;
+    }
+    const Behaviour behaviour = m_settings.Current();
+    const Pending enrollment{eyes,
+                             std::chrono::steady_clock::now() + std::chrono::milliseconds(behaviour.delayMs),
+                             behaviour.status, behaviour.images, m_save};
+    switch (behaviour.completion) {
+    case SYSIM_COMPLETION_NEVER:
+        break;
+    case SYSIM_COMPLETION_INLINE:
+        ++m_delivering;
+        Deliver(lock, enrollment);
+        --m_delivering;
+        m_changed.notify_all();
+        break;
+    case SYSIM_COMPLETION_ASYNC:
+        m_pending.push_back(enrollment);
+        if (!m_threadStarted) {
+            m_threadStarted = true;
+            std::thread([this] { ServePending(); }).detach();
+        }
+        m_changed.notify_all();
+        break;
+    }
+    return result;
+}
+
+int SimCamera::SetHandler(bool both, Sykean_EnrollCallBack handler) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const char* name = both ? "Sykean_SetEnrollBothCallBack" : "Sykean_SetEnrollSingleCallBack";
+    const int result = Record(lock, name, {Arg::Handler(handler)}, 1);
+    if (result >= 1) {
+        (both ? m_bothHandler : m_singleHandler) = handler;
+    }
+    return result;
+}
+
+int SimCamera::Stop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const int result = Record(lock, "Sykean_Stop", {}, 1);
+    if (result >= 1) {
+        InterruptEnrollments();
+    }
+    return result;
+}
+
+void SimCamera::InterruptEnrollments() {
+    const auto now = std::chrono::steady_clock::now();
+    for (Pending& enrollment : m_pending) {
+        enrollment.stopped = true;
+        enrollment.status = SYSIM_STATUS_STOPPED;
+        enrollment.due = now;
+    }
+    m_changed.notify_all();
+}
+
+// Saves the images and calls the handler with the camera's lock released, as
+// a real SDK calls back from its own code.
+void SimCamera::Deliver(std::unique_lock<std::mutex>& lock, const Pending& enrollment) {
+    const unsigned generation = m_generation;
+    const bool both = enrollment.eyes == Eyes::Both;
+    const Sykean_EnrollCallBack handler = both ? m_bothHandler : m_singleHandler;
+    lock.unlock();
+    if (!enrollment.stopped && enrollment.status == 1) {
+        SaveEnrollImages(enrollment.eyes, enrollment.images, enrollment.save);
+    }
+    const int handlerResult = handler != nullptr ? handler(nullptr, nullptr, 0, 0, enrollment.status) : 0;
+    lock.lock();
+    if (handler == nullptr || generation != m_generation) {
+        return;
+    }
+    const char* kind = both ? "both" : "single";
+    CallRecord call;
+    call.name = "completion";
+    call.args = {Arg::Text(kind), Arg::Int(enrollment.status)};
+    call.result = handlerResult;
+    call.threadId = platform::CurrentThreadId();
+    TraceLine(std::string("completion\t") + kind + "\t" + std::to_string(enrollment.status));
+    m_calls.push_back(std::move(call));
+}
+
+void SimCamera::ServePending() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        if (m_pending.empty()) {
+            m_changed.wait(lock);
+            continue;
+        }
+        const auto next = std::min_element(m_pending.begin(), m_pending.end(),
+                                           [](const Pending& a, const Pending& b) { return a.due < b.due; });
+        if (next->due > std::chrono::steady_clock::now()) {
+            m_changed.wait_until(lock, next->due);
+            continue;
+        }
+        const Pending enrollment = *next;
+        m_pending.erase(next);
+        ++m_delivering;
+        Deliver(lock, enrollment);
+        --m_delivering;
+        m_changed.notify_all();
+    }
+}
+
+void SimCamera::Reset() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_settings.Reset();
+    m_save = SaveOptions{};
+    m_bothHandler = nullptr;
+    m_singleHandler = nullptr;
+    m_pending.clear();
+    ++m_generation;
+    m_calls.clear();
+    m_changed.notify_all();
+}
+
+int SimCamera::CallCount() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<int>(m_calls.size());
+}
+
+bool SimCamera::GetCall(int index, SySimCall& out) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_calls.size()) {
+        return false;
+    }
+    const CallRecord& call = m_calls[static_cast<std::size_t>(index)];
+    out = SySimCall{};
+    std::strncpy(out.name, call.name.c_str(), sizeof out.name - 1);
+    out.argCount = static_cast<int>(std::min<std::size_t>(call.args.size(), 2));
+    for (int i = 0; i < out.argCount; ++i) {
+        const Arg& arg = call.args[static_cast<std::size_t>(i)];
+        out.args[i].kind = arg.kind;
+        out.args[i].value = arg.value;
+        if (arg.kind == SYSIM_ARG_TEXT && !arg.isNull) {
+            out.args[i].text = arg.text.c_str();
+            out.args[i].textLength = static_cast<int>(arg.text.size());
+        }
+    }
+    out.result = call.result;
+    out.threadId = call.threadId;
+    return true;
+}
+
+bool SimCamera::WaitIdle(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                              [this] { return m_pending.empty() && m_delivering == 0; });
+}
+
+} // namespace sim

@@ -1,0 +1,94 @@
+// The simulated camera's state: what it was told, the enrollments it owes a
+// completion for, and the record of every call.
+#ifndef SYUIRIS_SIM_CAMERA_H
+#define SYUIRIS_SIM_CAMERA_H
+
+#include "SimImages.h"
+#include "SimSettings.h"
+#include "SyUIrisSim.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// One argument of a recorded call.
+struct Arg {
+    int kind = SYSIM_ARG_INT;
+    long long value = 0;
+    bool isNull = false;
+    std::string text;
+
+    static Arg Int(long long v);
+    static Arg Text(const char* t);
+    static Arg Handler(Sykean_EnrollCallBack h);
+};
+
+struct CallRecord {
+    std::string name;
+    std::vector<Arg> args;
+    int result = 0;
+    unsigned long long threadId = 0;
+};
+
+class SimCamera {
+  public:
+    // The one camera of the process. Never destroyed: a host may exit while
+    // the camera's thread still owes a completion.
+    static SimCamera& Instance();
+
+    int InitIris(long value, const char* options);
+    int CloseIris();
+    int SetCameraParams(int reserved, const char* json);
+    int SetIrisParams(const char* json);
+    int Enroll(Eyes eyes, const char* enrollId);
+    int SetHandler(bool both, Sykean_EnrollCallBack handler);
+    int Stop();
+
+    void Reset();
+    // Runs `change` on the settings under the camera's lock.
+    template <class Change> auto Script(Change change) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return change(m_settings);
+    }
+    int CallCount();
+    bool GetCall(int index, SySimCall& out);
+    bool WaitIdle(int timeoutMs);
+
+  private:
+    struct Pending {
+        Eyes eyes;
+        std::chrono::steady_clock::time_point due;
+        int status;
+        SySimImages images;
+        SaveOptions save;
+        bool stopped = false;
+    };
+
+    SimCamera() = default;
+
+    int Record(std::unique_lock<std::mutex>& lock, const char* name, std::vector<Arg> args, int fallback);
+    void InterruptEnrollments();
+    void Deliver(std::unique_lock<std::mutex>& lock, const Pending& enrollment);
+    void ServePending();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    Settings m_settings;
+    SaveOptions m_save;
+    Sykean_EnrollCallBack m_bothHandler = nullptr;
+    Sykean_EnrollCallBack m_singleHandler = nullptr;
+    std::vector<Pending> m_pending;
+    int m_delivering = 0;
+    unsigned m_generation = 0;
+    bool m_threadStarted = false;
+    std::deque<CallRecord> m_calls; // a deque keeps recorded texts in place
+};
+
+} // namespace sim
+
+#endif

@@ -1,0 +1,58 @@
+// The exported C functions: the SDK's ten operations and the control API.
+#include "SimCamera.h"
+#include "SimPlatform.h"
+
+namespace {
+sim::SimCamera& Camera() { return sim::SimCamera::Instance(); }
+} // namespace
+
+extern "C" {
+
+int Sykean_InitIris(long value, const char* options) { return Camera().InitIris(value, options); }
+int Sykean_CloseIris(void) { return Camera().CloseIris(); }
+int Sykean_SetCameraParams(int reserved, const char* json) {
+    return Camera().SetCameraParams(reserved, json);
+}
+int Sykean_SetIrisParams(const char* json) { return Camera().SetIrisParams(json); }
+int Sykean_EnrollLeftIris(const char* enrollId) { return Camera().Enroll(sim::Eyes::Left, enrollId); }
+int Sykean_EnrollRightIris(const char* enrollId) { return Camera().Enroll(sim::Eyes::Right, enrollId); }
+int Sykean_EnrollBothIris(const char* enrollId) { return Camera().Enroll(sim::Eyes::Both, enrollId); }
+int Sykean_SetEnrollBothCallBack(Sykean_EnrollCallBack handler) { return Camera().SetHandler(true, handler); }
+int Sykean_SetEnrollSingleCallBack(Sykean_EnrollCallBack handler) {
+    return Camera().SetHandler(false, handler);
+}
+int Sykean_Stop(void) { return Camera().Stop(); }
+
+void SySim_Reset(void) { Camera().Reset(); }
+
+int SySim_SetResult(const char* operation, int result) {
+    return operation != nullptr &&
+           Camera().Script([&](sim::Settings& s) { return s.SetResult(operation, result); });
+}
+
+int SySim_SetNextResult(const char* operation, int result) {
+    return operation != nullptr &&
+           Camera().Script([&](sim::Settings& s) { return s.SetNextResult(operation, result); });
+}
+
+void SySim_SetCompletion(SySimCompletion how, int delayMs) {
+    Camera().Script([&](sim::Settings& s) { s.SetCompletion(how, delayMs); });
+}
+
+void SySim_SetStatus(int status) {
+    Camera().Script([&](sim::Settings& s) { s.SetStatus(status); });
+}
+
+void SySim_SetImages(SySimImages images) {
+    Camera().Script([&](sim::Settings& s) { s.SetImages(images); });
+}
+
+int SySim_CallCount(void) { return Camera().CallCount(); }
+
+int SySim_GetCall(int index, SySimCall* call) { return call != nullptr && Camera().GetCall(index, *call); }
+
+int SySim_WaitIdle(int timeoutMs) { return Camera().WaitIdle(timeoutMs); }
+
+unsigned long long SySim_ThreadId(void) { return sim::platform::CurrentThreadId(); }
+
+} // extern "C"

@@ -1,0 +1,38 @@
+#include "SimImages.h"
+
+#include "SimEyeBitmap.h"
+#include "SimPlatform.h"
+
+namespace sim {
+namespace {
+
+void SaveOne(bool leftEye, SySimImages kind) {
+    const char* name = leftEye ? kLeftImageName : kRightImageName;
+    switch (kind) {
+    case SYSIM_IMAGES_BMP:
+        platform::WriteImage(name, EyeBitmap(leftEye));
+        break;
+    case SYSIM_IMAGES_EMPTY:
+        platform::WriteImage(name, std::string());
+        break;
+    case SYSIM_IMAGES_NONE:
+        platform::RemoveImage(name);
+        break;
+    }
+}
+
+} // namespace
+
+void SaveEnrollImages(Eyes eyes, SySimImages kind, const SaveOptions& options) {
+    if (!platform::PrepareImagesFolder(options.createImageDir) || !options.saveEnrollImage) {
+        return;
+    }
+    if (eyes != Eyes::Right) {
+        SaveOne(true, kind);
+    }
+    if (eyes != Eyes::Left) {
+        SaveOne(false, kind);
+    }
+}
+
+} // namespace sim

@@ -1,0 +1,48 @@
+// What the simulated camera is scripted to do: from the control API once a
+// test uses it, otherwise from environment variables read at each call.
+#ifndef SYUIRIS_SIM_SETTINGS_H
+#define SYUIRIS_SIM_SETTINGS_H
+
+#include "SyUIrisSim.h"
+
+#include <deque>
+#include <map>
+#include <string>
+
+namespace sim {
+
+struct Behaviour {
+    SySimCompletion completion = SYSIM_COMPLETION_ASYNC;
+    int delayMs = 1500;
+    int status = 1;
+    SySimImages images = SYSIM_IMAGES_BMP;
+};
+
+class Settings {
+  public:
+    void Reset();
+
+    // False for a name that is not one of the SDK's operations.
+    bool SetResult(const std::string& operation, int result);
+    bool SetNextResult(const std::string& operation, int result);
+    void SetCompletion(SySimCompletion how, int delayMs);
+    void SetStatus(int status);
+    void SetImages(SySimImages images);
+
+    // The result of this call of `operation`: a queued next-call result,
+    // else the fixed one, else `fallback`. Consumes a queued result.
+    int TakeResult(const std::string& operation, int fallback);
+    Behaviour Current() const;
+
+  private:
+    bool m_scripted = false;
+    Behaviour m_behaviour;
+    std::map<std::string, int> m_fixed;
+    std::map<std::string, std::deque<int>> m_next;
+};
+
+bool IsOperationName(const std::string& name);
+
+} // namespace sim
+
+#endif

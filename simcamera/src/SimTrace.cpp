@@ -1,0 +1,38 @@
+#include "SimTrace.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace sim {
+
+std::string HexText(const char* text) {
+    if (text == nullptr) {
+        return "null";
+    }
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char* p = text; *p != '\0'; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        hex.push_back(kDigits[byte >> 4]);
+        hex.push_back(kDigits[byte & 0x0F]);
+    }
+    return hex;
+}
+
+void TraceLine(const std::string& line) {
+    const char* path = std::getenv("SYUIRIS_SIM_TRACE");
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    // Calls and completions come from several threads; one line at a time.
+    static std::mutex traceMutex;
+    std::lock_guard<std::mutex> lock(traceMutex);
+    if (std::FILE* file = std::fopen(path, "ab")) {
+        std::fwrite(line.data(), 1, line.size(), file);
+        std::fputc('\n', file);
+        std::fclose(file);
+    }
+}
+
+} // namespace sim

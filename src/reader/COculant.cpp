@@ -1,0 +1,38 @@
+#include "Oculant.h"
+
+#include "operator/C308Operator.h"
+#include "operator/ErrorRules.h"
+#include "sdk/SyUIris.h"
+
+namespace Oculant {
+
+COculant::COculant() : m_pOperator(std::make_unique<C308Operator>()) {}
+
+COculant::~COculant() { m_pOperator.reset(); }
+
+bool COculant::InitIris(long value) { return m_pOperator->Init(value); }
+
+bool COculant::CollectIris(IrisDataInfo& info, int eyeMode, int timeoutSec) {
+    IrisDataInfo result;
+    const bool ok = m_pOperator->Collect(result, eyeMode, timeoutSec);
+    if (ok) {
+        info.strLeftImagePath = result.strLeftImagePath;
+        info.strRightImagePath = result.strRightImagePath;
+    }
+    return ok;
+}
+
+bool COculant::StopCollect() {
+    const int r = Sykean_Stop();
+    if (r >= 1) {
+        return true;
+    }
+    m_pOperator->RecordError(SdkFailureCode(r));
+    return false;
+}
+
+bool COculant::CleanUp() { return Sykean_CloseIris() == 1; }
+
+int COculant::GetLastErrorCode() const { return m_pOperator->ErrorCode(); }
+
+} // namespace Oculant

@@ -1,0 +1,112 @@
+// The reader facade through the exported class, against the simulated camera.
+#include "Oculant.h"
+#include "SyUIrisSim.h"
+#include "sim_calls.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <type_traits>
+
+using Oculant::COculant;
+
+static_assert(!std::is_copy_constructible_v<COculant>, "a reader owns one operator");
+static_assert(!std::is_copy_assignable_v<COculant>, "a reader owns one operator");
+static_assert(!std::is_move_assignable_v<COculant>, "a reader cannot be assigned");
+
+namespace {
+
+class ReaderTest : public ::testing::Test {
+  protected:
+    void SetUp() override { SySim_Reset(); }
+    void TearDown() override { SySim_Reset(); }
+
+    // Leaves `code` as the reader's last error through a refused stop.
+    static void RecordEarlierCode(COculant& reader, int code) {
+        SySim_SetNextResult("Sykean_Stop", -code);
+        ASSERT_FALSE(reader.StopCollect());
+        ASSERT_EQ(reader.GetLastErrorCode(), code);
+    }
+};
+
+TEST_F(ReaderTest, ConstructionAndDestructionMakeNoSdkCall) {
+    {
+        COculant reader;
+        EXPECT_EQ(reader.GetLastErrorCode(), 0);
+    }
+    EXPECT_EQ(SySim_CallCount(), 0) << "the destructor must neither close the device nor stop";
+}
+
+TEST_F(ReaderTest, DestroyingAReaderAfterUseMakesNoFurtherCall) {
+    {
+        COculant reader;
+        EXPECT_TRUE(reader.StopCollect());
+        SySim_Reset();
+    }
+    EXPECT_EQ(SySim_CallCount(), 0);
+}
+
+struct StopCase {
+    int sdkResult;
+    bool expected;
+    int codeAfter; // the earlier code is 9
+};
+
+class StopCollectTest : public ReaderTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopCollectTest, ResultAndRecordedCode) {
+    const StopCase c = GetParam();
+    COculant reader;
+    RecordEarlierCode(reader, 9);
+    SySim_SetNextResult("Sykean_Stop", c.sdkResult);
+
+    EXPECT_EQ(reader.StopCollect(), c.expected);
+    EXPECT_EQ(reader.GetLastErrorCode(), c.codeAfter);
+
+    const auto calls = RecordedCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].name, "Sykean_Stop");
+    EXPECT_EQ(calls[1].threadId, SySim_ThreadId()) << "made on the calling thread";
+}
+
+INSTANTIATE_TEST_SUITE_P(SdkResults, StopCollectTest,
+                         ::testing::Values(StopCase{1, true, 9}, StopCase{2, true, 9},
+                                           StopCase{INT_MAX, true, 9}, StopCase{0, false, 0},
+                                           StopCase{-7, false, 7}, StopCase{-1, false, 1},
+                                           StopCase{-INT_MAX, false, INT_MAX},
+                                           StopCase{INT_MIN, false, INT_MAX}));
+
+struct CleanUpCase {
+    int sdkResult;
+    bool expected;
+};
+
+class CleanUpTest : public ReaderTest, public ::testing::WithParamInterface<CleanUpCase> {};
+
+TEST_P(CleanUpTest, TrueOnlyForExactlyOneAndRecordsNothing) {
+    const CleanUpCase c = GetParam();
+    for (int earlier : {0, 9}) {
+        SySim_Reset();
+        COculant reader;
+        if (earlier != 0) {
+            RecordEarlierCode(reader, earlier);
+        }
+        SySim_SetNextResult("Sykean_CloseIris", c.sdkResult);
+
+        EXPECT_EQ(reader.CleanUp(), c.expected);
+        EXPECT_EQ(reader.GetLastErrorCode(), earlier);
+
+        const auto calls = RecordedCalls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().name, "Sykean_CloseIris");
+        EXPECT_EQ(calls.back().threadId, SySim_ThreadId());
+        EXPECT_EQ(calls.size(), earlier != 0 ? 2u : 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SdkResults, CleanUpTest,
+                         ::testing::Values(CleanUpCase{1, true}, CleanUpCase{2, false}, CleanUpCase{0, false},
+                                           CleanUpCase{-3, false}, CleanUpCase{INT_MAX, false},
+                                           CleanUpCase{INT_MIN, false}));
+
+} // namespace

@@ -1,0 +1,548 @@
+// The simulated camera's own behaviour: what every test of the library
+// stands on.
+#include "SyUIrisSim.h"
+#include "sim_calls.h"
+#include "test_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kSaveImages = R"({"create_image_dir":"1","save_enroll_img":"1"})";
+
+fs::path ImagesFolder() { return ExecutableFolder() / "images"; }
+fs::path LeftImage() { return ImagesFolder() / "enroll_left_irisimage_step0.bmp"; }
+fs::path RightImage() { return ImagesFolder() / "enroll_right_irisimage_step0.bmp"; }
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What the completion handlers received.
+struct Completion {
+    char handler; // 'B' both, 'S' single
+    int status;
+    unsigned long long threadId;
+    bool enrollReturned;
+};
+
+std::mutex g_mutex;
+std::condition_variable g_cond;
+std::vector<Completion> g_completions;
+bool g_enrollReturned = false;
+
+int Record(char handler, int status) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_completions.push_back({handler, status, SySim_ThreadId(), g_enrollReturned});
+    g_cond.notify_all();
+    return 0;
+}
+
+int OnBoth(void*, const unsigned char*, int, int, int status) { return Record('B', status); }
+int OnSingle(void*, const unsigned char*, int, int, int status) { return Record('S', status); }
+
+bool WaitForCompletions(std::size_t count, std::chrono::milliseconds deadline = 10s) {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    return g_cond.wait_for(lock, deadline, [&] { return g_completions.size() >= count; });
+}
+
+std::vector<Completion> Completions() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_completions;
+}
+
+int EnrollMarked(int (*enroll)(const char*)) {
+    const int result = enroll("123");
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_enrollReturned = true;
+    return result;
+}
+
+class SimCameraTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SySim_Reset();
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_completions.clear();
+        g_enrollReturned = false;
+        fs::remove_all(ImagesFolder());
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(SySim_WaitIdle(10000), 1);
+        SySim_Reset();
+    }
+
+    static void RegisterAndAskForImages(const char* irisDocument = kSaveImages) {
+        ASSERT_EQ(Sykean_SetEnrollBothCallBack(OnBoth), 1);
+        ASSERT_EQ(Sykean_SetEnrollSingleCallBack(OnSingle), 1);
+        ASSERT_EQ(Sykean_SetIrisParams(irisDocument), 1);
+    }
+};
+
+std::uint32_t U32(const std::string& b, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+// Mean and spread of the grey levels in a box, rows counted from the top.
+struct Patch {
+    double mean;
+    double spread;
+};
+
+Patch Measure(const std::string& bmp, int x0, int y0, int x1, int y1) {
+    double sum = 0, squares = 0;
+    int n = 0;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const double v =
+                static_cast<unsigned char>(bmp[1078 + static_cast<std::size_t>((479 - y) * 640 + x)]);
+            sum += v;
+            squares += v * v;
+            ++n;
+        }
+    }
+    const double mean = sum / n;
+    return {mean, std::sqrt(squares / n - mean * mean)};
+}
+
+void ExpectEyeBitmap(const std::string& bmp) {
+    ASSERT_EQ(bmp.size(), 14u + 40u + 1024u + 640u * 480u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(U32(bmp, 2), bmp.size());
+    EXPECT_EQ(U32(bmp, 10), 1078u) << "pixels after the headers and the palette";
+    EXPECT_EQ(U32(bmp, 14), 40u) << "BITMAPINFOHEADER";
+    EXPECT_EQ(U32(bmp, 18), 640u);
+    EXPECT_EQ(U32(bmp, 22), 480u);
+    EXPECT_EQ(U32(bmp, 26), 1u | 8u << 16) << "one plane, 8 bits a pixel";
+    EXPECT_EQ(U32(bmp, 30), 0u) << "uncompressed";
+    EXPECT_EQ(U32(bmp, 46), 256u);
+    for (unsigned i = 0; i < 256; ++i) {
+        ASSERT_EQ(U32(bmp, 54 + 4 * i), i | i << 8 | i << 16) << "grey palette entry " << i;
+    }
+    EXPECT_LT(Measure(bmp, 316, 232, 324, 240).mean, 40) << "dark pupil in the middle";
+    EXPECT_GT(Measure(bmp, 150, 236, 158, 244).mean, 180) << "bright sclera";
+    EXPECT_GT(Measure(bmp, 482, 236, 490, 244).mean, 180) << "bright sclera";
+    const Patch iris = Measure(bmp, 250, 200, 270, 220);
+    EXPECT_GT(iris.mean, 60);
+    EXPECT_LT(iris.mean, 160);
+    EXPECT_GT(iris.spread, 8) << "a textured iris";
+}
+
+TEST_F(SimCameraTest, EveryOperationReturnsOneAndIsRecordedWithItsArguments) {
+    EXPECT_EQ(Sykean_InitIris(-1, ""), 1);
+    EXPECT_EQ(Sykean_CloseIris(), 1);
+    EXPECT_EQ(Sykean_SetCameraParams(0, R"({"camera_id":"sy308"})"), 1);
+    EXPECT_EQ(Sykean_SetIrisParams(R"({"log":"1"})"), 1);
+    EXPECT_EQ(Sykean_SetEnrollBothCallBack(OnBoth), 1);
+    EXPECT_EQ(Sykean_SetEnrollSingleCallBack(nullptr), 1);
+    SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0);
+    EXPECT_EQ(Sykean_EnrollLeftIris("123"), 1);
+    EXPECT_EQ(Sykean_EnrollRightIris("abc"), 1);
+    EXPECT_EQ(Sykean_EnrollBothIris(nullptr), 1);
+    EXPECT_EQ(Sykean_Stop(), 1);
+
+    const auto calls = RecordedCalls();
+    ASSERT_EQ(calls.size(), 10u);
+    const std::vector<std::string> expected = {"Sykean_InitIris",
+                                               "Sykean_CloseIris",
+                                               "Sykean_SetCameraParams",
+                                               "Sykean_SetIrisParams",
+                                               "Sykean_SetEnrollBothCallBack",
+                                               "Sykean_SetEnrollSingleCallBack",
+                                               "Sykean_EnrollLeftIris",
+                                               "Sykean_EnrollRightIris",
+                                               "Sykean_EnrollBothIris",
+                                               "Sykean_Stop"};
+    EXPECT_EQ(RecordedNames(), expected);
+    for (const RecordedCall& call : calls) {
+        EXPECT_EQ(call.threadId, SySim_ThreadId()) << call.name;
+        EXPECT_EQ(call.result, 1) << call.name;
+    }
+    ASSERT_EQ(calls[0].args.size(), 2u);
+    EXPECT_EQ(calls[0].args[0].kind, SYSIM_ARG_INT);
+    EXPECT_EQ(calls[0].args[0].value, -1);
+    EXPECT_EQ(calls[0].args[1].kind, SYSIM_ARG_TEXT);
+    EXPECT_EQ(calls[0].Text(1), "");
+    EXPECT_TRUE(calls[1].args.empty());
+    EXPECT_EQ(calls[2].args[0].value, 0);
+    EXPECT_EQ(calls[2].Text(1), R"({"camera_id":"sy308"})");
+    EXPECT_EQ(calls[3].Text(0), R"({"log":"1"})");
+    EXPECT_EQ(calls[4].args[0].kind, SYSIM_ARG_HANDLER);
+    EXPECT_EQ(calls[4].args[0].value, 1);
+    EXPECT_EQ(calls[5].args[0].value, 0) << "a null handler";
+    EXPECT_EQ(calls[6].Text(0), "123");
+    EXPECT_EQ(calls[7].Text(0), "abc");
+    EXPECT_EQ(calls[8].args[0].text, nullptr) << "a null text";
+}
+
+TEST_F(SimCameraTest, ScriptedResultsFixedOrForTheNextCallsOnly) {
+    EXPECT_EQ(SySim_SetResult("Sykean_Stop", 5), 1);
+    EXPECT_EQ(SySim_SetNextResult("Sykean_Stop", -2), 1);
+    EXPECT_EQ(SySim_SetNextResult("Sykean_Stop", 0), 1);
+    EXPECT_EQ(Sykean_Stop(), -2);
+    EXPECT_EQ(Sykean_Stop(), 0);
+    EXPECT_EQ(Sykean_Stop(), 5);
+    EXPECT_EQ(Sykean_Stop(), 5);
+    EXPECT_EQ(Sykean_CloseIris(), 1) << "other operations keep their default";
+
+    EXPECT_EQ(SySim_SetResult("Sykean_NoSuchCall", 3), 0);
+    EXPECT_EQ(SySim_SetNextResult(nullptr, 3), 0);
+
+    SySim_Reset();
+    EXPECT_EQ(Sykean_Stop(), 1) << "reset forgets scripted results";
+    EXPECT_EQ(SySim_CallCount(), 1) << "reset empties the record";
+}
+
+struct DocumentCase {
+    const char* text;
+    bool accepted;
+};
+
+class DocumentTest : public SimCameraTest, public ::testing::WithParamInterface<DocumentCase> {};
+
+TEST_P(DocumentTest, OnlyAFlatObjectOfStringsIsAccepted) {
+    const DocumentCase c = GetParam();
+    const int expected = c.accepted ? 1 : SYSIM_RESULT_BAD_DOCUMENT;
+    EXPECT_EQ(Sykean_SetCameraParams(0, c.text), expected);
+    EXPECT_EQ(Sykean_SetIrisParams(c.text), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, DocumentTest,
+    ::testing::Values(DocumentCase{R"({"a":"1","b":""})", true}, DocumentCase{"{}", true},
+                      DocumentCase{R"({"k":"\"\\\n\u001B"})", true}, DocumentCase{"", false},
+                      DocumentCase{"not json", false}, DocumentCase{R"(["a"])", false},
+                      DocumentCase{R"("a")", false}, DocumentCase{R"({"a":{"b":"c"}})", false},
+                      DocumentCase{R"({"a":["b"]})", false}, DocumentCase{R"({"a":1})", false},
+                      DocumentCase{R"({"a":true})", false}, DocumentCase{R"({"a":null})", false},
+                      DocumentCase{R"({"a":"1"} {})", false}, DocumentCase{R"({"a":"1")", false},
+                      DocumentCase{nullptr, false}));
+
+TEST_F(SimCameraTest, AsyncCompletionComesLaterOnItsOwnThreadWithBothImages) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 300);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(EnrollMarked(Sykean_EnrollBothIris), 1);
+
+    ASSERT_TRUE(WaitForCompletions(1));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms) << "not before the delay";
+    ASSERT_EQ(SySim_WaitIdle(10000), 1);
+    const auto completions = Completions();
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].handler, 'B');
+    EXPECT_EQ(completions[0].status, 1);
+    EXPECT_NE(completions[0].threadId, SySim_ThreadId());
+
+    const std::string left = ReadFile(LeftImage());
+    const std::string right = ReadFile(RightImage());
+    ExpectEyeBitmap(left);
+    ExpectEyeBitmap(right);
+    EXPECT_NE(left, right) << "left and right eyes differ";
+
+    const auto calls = RecordedCalls();
+    ASSERT_EQ(calls.back().name, "completion");
+    EXPECT_EQ(calls.back().Text(0), "both");
+    EXPECT_EQ(calls.back().args[1].value, 1);
+    EXPECT_EQ(calls.back().result, 0) << "the handler's return value";
+    EXPECT_EQ(calls.back().threadId, completions[0].threadId);
+}
+
+TEST_F(SimCameraTest, DefaultDelayIsAboutOneAndAHalfSeconds) {
+    RegisterAndAskForImages();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Sykean_EnrollBothIris("123"), 1);
+    ASSERT_TRUE(WaitForCompletions(1));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms);
+}
+
+struct SingleCase {
+    int (*enroll)(const char*);
+    bool left;
+};
+
+class SingleEyeTest : public SimCameraTest, public ::testing::WithParamInterface<SingleCase> {};
+
+TEST_P(SingleEyeTest, WritesOnlyItsEyeAndCallsTheSingleHandler) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 0);
+    EXPECT_EQ(GetParam().enroll("123"), 1);
+    ASSERT_TRUE(WaitForCompletions(1));
+    ASSERT_EQ(SySim_WaitIdle(10000), 1);
+
+    const auto completions = Completions();
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].handler, 'S');
+    ExpectEyeBitmap(ReadFile(GetParam().left ? LeftImage() : RightImage()));
+    EXPECT_FALSE(fs::exists(GetParam().left ? RightImage() : LeftImage()));
+    EXPECT_EQ(RecordedCalls().back().Text(0), "single");
+}
+
+INSTANTIATE_TEST_SUITE_P(Eyes, SingleEyeTest,
+                         ::testing::Values(SingleCase{Sykean_EnrollLeftIris, true},
+                                           SingleCase{Sykean_EnrollRightIris, false}));
+
+TEST_F(SimCameraTest, InlineCompletionRunsInsideTheEnrollCall) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    EXPECT_EQ(EnrollMarked(Sykean_EnrollLeftIris), 1);
+
+    const auto completions = Completions();
+    ASSERT_EQ(completions.size(), 1u) << "delivered before the enroll call returned";
+    EXPECT_FALSE(completions[0].enrollReturned);
+    EXPECT_EQ(completions[0].threadId, SySim_ThreadId()) << "on the caller's thread";
+    EXPECT_TRUE(fs::exists(LeftImage()));
+    const std::vector<std::string> expected = {"Sykean_SetEnrollBothCallBack",
+                                               "Sykean_SetEnrollSingleCallBack", "Sykean_SetIrisParams",
+                                               "Sykean_EnrollLeftIris", "completion"};
+    EXPECT_EQ(RecordedNames(), expected);
+}
+
+TEST_F(SimCameraTest, NeverCompletingCameraOwesNothingEvenWhenStopped) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0);
+    EXPECT_EQ(Sykean_EnrollBothIris("123"), 1);
+    EXPECT_EQ(SySim_WaitIdle(0), 1);
+    EXPECT_EQ(Sykean_Stop(), 1);
+    EXPECT_EQ(SySim_WaitIdle(0), 1);
+    EXPECT_TRUE(Completions().empty());
+    EXPECT_FALSE(fs::exists(LeftImage()));
+}
+
+TEST_F(SimCameraTest, WithoutAHandlerTheImagesAreSavedButNobodyIsCalled) {
+    ASSERT_EQ(Sykean_SetIrisParams(kSaveImages), 1);
+    ASSERT_EQ(Sykean_SetEnrollSingleCallBack(OnSingle), 1);
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 0);
+    EXPECT_EQ(Sykean_EnrollBothIris("123"), 1);
+    ASSERT_EQ(SySim_WaitIdle(10000), 1);
+    EXPECT_TRUE(Completions().empty()) << "the single handler does not end a both-eye enrollment";
+    EXPECT_TRUE(fs::exists(LeftImage()));
+    EXPECT_TRUE(fs::exists(RightImage()));
+    EXPECT_EQ(RecordedNames().back(), "Sykean_EnrollBothIris");
+}
+
+TEST_F(SimCameraTest, ScriptedStatusReachesTheHandlerAndSavesNoImage) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    SySim_SetStatus(-12);
+    EXPECT_EQ(Sykean_EnrollBothIris("123"), 1);
+    const auto completions = Completions();
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].status, -12);
+    EXPECT_FALSE(fs::exists(LeftImage()));
+}
+
+TEST_F(SimCameraTest, RefusedEnrollmentOwesNoCompletion) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    for (int refusal : {0, -3}) {
+        SySim_SetNextResult("Sykean_EnrollBothIris", refusal);
+        EXPECT_EQ(Sykean_EnrollBothIris("123"), refusal);
+    }
+    EXPECT_TRUE(Completions().empty());
+}
+
+TEST_F(SimCameraTest, ImageKinds) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+
+    SySim_SetImages(SYSIM_IMAGES_EMPTY);
+    ASSERT_EQ(Sykean_EnrollBothIris("123"), 1);
+    ASSERT_TRUE(fs::exists(LeftImage()));
+    EXPECT_EQ(fs::file_size(LeftImage()), 0u);
+    EXPECT_EQ(fs::file_size(RightImage()), 0u);
+
+    SySim_SetImages(SYSIM_IMAGES_BMP);
+    ASSERT_EQ(Sykean_EnrollLeftIris("123"), 1);
+    ExpectEyeBitmap(ReadFile(LeftImage()));
+
+    SySim_SetImages(SYSIM_IMAGES_NONE);
+    ASSERT_EQ(Sykean_EnrollLeftIris("123"), 1);
+    EXPECT_FALSE(fs::exists(LeftImage())) << "an earlier image of that name is gone";
+    EXPECT_TRUE(fs::exists(RightImage())) << "the other eye is left alone";
+    EXPECT_EQ(Completions().size(), 3u);
+}
+
+struct SaveCase {
+    const char* irisDocument; // nullptr: none sent
+    bool folder;
+    bool images;
+};
+
+class SaveOptionsTest : public SimCameraTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveOptionsTest, TheIrisDocumentDecidesWhatIsSaved) {
+    ASSERT_EQ(Sykean_SetEnrollBothCallBack(OnBoth), 1);
+    if (GetParam().irisDocument != nullptr) {
+        ASSERT_EQ(Sykean_SetIrisParams(GetParam().irisDocument), 1);
+    }
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    ASSERT_EQ(Sykean_EnrollBothIris("123"), 1);
+    EXPECT_EQ(fs::exists(ImagesFolder()), GetParam().folder);
+    EXPECT_EQ(fs::exists(LeftImage()), GetParam().images);
+    EXPECT_EQ(fs::exists(RightImage()), GetParam().images);
+    EXPECT_EQ(Completions().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, SaveOptionsTest,
+    ::testing::Values(SaveCase{kSaveImages, true, true}, SaveCase{nullptr, false, false},
+                      SaveCase{R"({"create_image_dir":"0","save_enroll_img":"1"})", false, false},
+                      SaveCase{R"({"create_image_dir":"1","save_enroll_img":"0"})", true, false},
+                      SaveCase{R"({"create_image_dir":"1","save_enroll_img":"yes"})", true, false}));
+
+TEST_F(SimCameraTest, SavingNeedsNoCreationWhenTheFolderExists) {
+    fs::create_directories(ImagesFolder());
+    RegisterAndAskForImages(R"({"create_image_dir":"0","save_enroll_img":"1"})");
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    ASSERT_EQ(Sykean_EnrollRightIris("123"), 1);
+    EXPECT_TRUE(fs::exists(RightImage()));
+}
+
+struct InterruptCase {
+    const char* name;
+    int (*call)();
+};
+
+class InterruptTest : public SimCameraTest, public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(InterruptTest, EndsAnOwedEnrollmentAtOnceWithAFailure) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600000);
+    ASSERT_EQ(Sykean_EnrollLeftIris("123"), 1);
+    ASSERT_EQ(Sykean_EnrollBothIris("123"), 1);
+
+    SySim_SetNextResult(GetParam().name, 0);
+    EXPECT_EQ(GetParam().call(), 0);
+    EXPECT_EQ(SySim_WaitIdle(0), 0) << "a refused call interrupts nothing";
+
+    EXPECT_EQ(GetParam().call(), 1);
+    ASSERT_TRUE(WaitForCompletions(2)) << "both enrollments end long before their delay";
+    for (const Completion& completion : Completions()) {
+        EXPECT_EQ(completion.status, SYSIM_STATUS_STOPPED);
+    }
+    EXPECT_FALSE(fs::exists(LeftImage()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, InterruptTest,
+                         ::testing::Values(InterruptCase{"Sykean_Stop", Sykean_Stop},
+                                           InterruptCase{"Sykean_CloseIris", Sykean_CloseIris}));
+
+TEST_F(SimCameraTest, ResetDropsOwedCompletionsUndelivered) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600000);
+    ASSERT_EQ(Sykean_EnrollBothIris("123"), 1);
+    EXPECT_EQ(SySim_WaitIdle(0), 0);
+    SySim_Reset();
+    EXPECT_EQ(SySim_WaitIdle(0), 1);
+    EXPECT_EQ(Sykean_Stop(), 1);
+    EXPECT_TRUE(Completions().empty());
+}
+
+TEST_F(SimCameraTest, CompletionsOwedAtOnceComeInTheOrderTheyAreDue) {
+    RegisterAndAskForImages();
+    SySim_SetStatus(7);
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 400);
+    ASSERT_EQ(Sykean_EnrollBothIris("123"), 1);
+    SySim_SetStatus(8);
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 0);
+    ASSERT_EQ(Sykean_EnrollLeftIris("123"), 1);
+    ASSERT_TRUE(WaitForCompletions(2));
+    const auto completions = Completions();
+    EXPECT_EQ(completions[0].status, 8);
+    EXPECT_EQ(completions[1].status, 7);
+}
+
+// The environment-variable script, in a host that never touches the control
+// API.
+class SimEnvironmentTest : public SimCameraTest {
+  protected:
+    fs::path Scratch(const char* name) {
+        const fs::path path = ExecutableFolder() / (std::string("simenv-") + name);
+        fs::remove(path);
+        return path;
+    }
+
+    static std::string WinPath(const fs::path& path) { return path.string(); }
+
+    static std::vector<std::string> Lines(const fs::path& path) {
+        std::istringstream in(ReadFile(path));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+TEST_F(SimEnvironmentTest, ResultsCompletionAndStatusFromTheEnvironmentAndATrace) {
+    const fs::path out = Scratch("out.txt");
+    const fs::path trace = Scratch("trace.txt");
+    const ProcessOutcome outcome =
+        RunProgram("sim_host.exe", WinPath(out) + " handlers iris init both wait stop",
+                   {{"SYUIRIS_SIM_RESULT_Sykean_InitIris", "-5"},
+                    {"SYUIRIS_SIM_RESULT_Sykean_Stop", "3"},
+                    {"SYUIRIS_SIM_COMPLETION", "inline"},
+                    {"SYUIRIS_SIM_STATUS", "-12"},
+                    {"SYUIRIS_SIM_TRACE", WinPath(trace)}},
+                   60000);
+    ASSERT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exitCode, 0u);
+    const std::vector<std::string> results = {"handlers 1 1", "iris 1",   "init -5",
+                                              "both 1",       "wait -12", "stop 3"};
+    EXPECT_EQ(Lines(out), results);
+    const std::vector<std::string> traced = {
+        "Sykean_SetEnrollBothCallBack\tset",
+        "Sykean_SetEnrollSingleCallBack\tset",
+        "Sykean_SetIrisParams\t"
+        "7b226372656174655f696d6167655f646972223a2231222c22736176655f656e726f6c6c5f696d67223a2231227d",
+        "Sykean_InitIris\t-1\t",
+        "Sykean_EnrollBothIris\t313233",
+        "completion\tboth\t-12",
+        "Sykean_Stop",
+    };
+    EXPECT_EQ(Lines(trace), traced);
+}
+
+TEST_F(SimEnvironmentTest, DelayAndImagesFromTheEnvironment) {
+    const fs::path out = Scratch("out.txt");
+    const ProcessOutcome outcome =
+        RunProgram("sim_host.exe", WinPath(out) + " handlers iris right wait",
+                   {{"SYUIRIS_SIM_DELAY_MS", "0"}, {"SYUIRIS_SIM_IMAGES", "empty"}}, 60000);
+    ASSERT_TRUE(outcome.exited);
+    const std::vector<std::string> results = {"handlers 1 1", "iris 1", "right 1", "wait 1"};
+    EXPECT_EQ(Lines(out), results);
+    ASSERT_TRUE(fs::exists(RightImage()));
+    EXPECT_EQ(fs::file_size(RightImage()), 0u);
+    EXPECT_FALSE(fs::exists(LeftImage()));
+}
+
+TEST_F(SimEnvironmentTest, HostExitsWithItsOwnCodeWhileACompletionIsOwed) {
+    const fs::path out = Scratch("out.txt");
+    const ProcessOutcome outcome = RunProgram("sim_host.exe", WinPath(out) + " handlers iris both exit=42",
+                                              {{"SYUIRIS_SIM_DELAY_MS", "600000"}}, 30000);
+    ASSERT_TRUE(outcome.exited) << "the owed completion must not hold the process";
+    EXPECT_EQ(outcome.exitCode, 42u);
+    const std::vector<std::string> results = {"handlers 1 1", "iris 1", "both 1"};
+    EXPECT_EQ(Lines(out), results);
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#include "test_process.h"
+
+#include <windows.h>
+
+#include <vector>
+
+std::filesystem::path ExecutableFolder() {
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();
+}
+
+namespace {
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// The current environment block with `env` set on top of it.
+std::wstring EnvironmentBlock(const std::map<std::string, std::string>& env) {
+    std::wstring block;
+    wchar_t* current = GetEnvironmentStringsW();
+    for (const wchar_t* entry = current; *entry != L'\0'; entry += wcslen(entry) + 1) {
+        const std::wstring text(entry);
+        bool overridden = false;
+        for (const auto& pair : env) {
+            overridden = overridden || text.rfind(Wide(pair.first) + L"=", 0) == 0;
+        }
+        if (!overridden) {
+            block += text;
+            block.push_back(L'\0');
+        }
+    }
+    FreeEnvironmentStringsW(current);
+    for (const auto& pair : env) {
+        block += Wide(pair.first) + L"=" + Wide(pair.second);
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+} // namespace
+
+ProcessOutcome RunProgram(const std::string& program, const std::string& arguments,
+                          const std::map<std::string, std::string>& env, int timeoutMs) {
+    const std::wstring path = (ExecutableFolder() / program).wstring();
+    std::wstring commandLine = L"\"" + path + L"\" " + Wide(arguments);
+    std::wstring environment = EnvironmentBlock(env);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ProcessOutcome outcome;
+    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                        environment.data(), nullptr, &startup, &process)) {
+        return outcome;
+    }
+    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0) {
+        outcome.exited = true;
+        GetExitCodeProcess(process.hProcess, &outcome.exitCode);
+    } else {
+        TerminateProcess(process.hProcess, 1);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return outcome;
+}
