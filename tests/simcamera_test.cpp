@@ -497,7 +497,7 @@ TEST_F(SimEnvironmentTest, ResultsCompletionAndStatusFromTheEnvironmentAndATrace
     const fs::path out = Scratch("out.txt");
     const fs::path trace = Scratch("trace.txt");
     const ProcessOutcome outcome =
-        RunProgram("sim_host.exe", WinPath(out) + " handlers iris init both wait stop",
+        RunProgram(ExecutableFolder() / "sim_host.exe", WinPath(out) + " handlers iris init both wait stop",
                    {{"SYUIRIS_SIM_RESULT_Sykean_InitIris", "-5"},
                     {"SYUIRIS_SIM_RESULT_Sykean_Stop", "3"},
                     {"SYUIRIS_SIM_COMPLETION", "inline"},
@@ -525,7 +525,7 @@ TEST_F(SimEnvironmentTest, ResultsCompletionAndStatusFromTheEnvironmentAndATrace
 TEST_F(SimEnvironmentTest, DelayAndImagesFromTheEnvironment) {
     const fs::path out = Scratch("out.txt");
     const ProcessOutcome outcome =
-        RunProgram("sim_host.exe", WinPath(out) + " handlers iris right wait",
+        RunProgram(ExecutableFolder() / "sim_host.exe", WinPath(out) + " handlers iris right wait",
                    {{"SYUIRIS_SIM_DELAY_MS", "0"}, {"SYUIRIS_SIM_IMAGES", "empty"}}, 60000);
     ASSERT_TRUE(outcome.exited);
     const std::vector<std::string> results = {"handlers 1 1", "iris 1", "right 1", "wait 1"};
@@ -537,8 +537,9 @@ TEST_F(SimEnvironmentTest, DelayAndImagesFromTheEnvironment) {
 
 TEST_F(SimEnvironmentTest, HostExitsWithItsOwnCodeWhileACompletionIsOwed) {
     const fs::path out = Scratch("out.txt");
-    const ProcessOutcome outcome = RunProgram("sim_host.exe", WinPath(out) + " handlers iris both exit=42",
-                                              {{"SYUIRIS_SIM_DELAY_MS", "600000"}}, 30000);
+    const ProcessOutcome outcome =
+        RunProgram(ExecutableFolder() / "sim_host.exe", WinPath(out) + " handlers iris both exit=42",
+                   {{"SYUIRIS_SIM_DELAY_MS", "600000"}}, 30000);
     ASSERT_TRUE(outcome.exited) << "the owed completion must not hold the process";
     EXPECT_EQ(outcome.exitCode, 42u);
     const std::vector<std::string> results = {"handlers 1 1", "iris 1", "both 1"};

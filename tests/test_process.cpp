@@ -40,9 +40,9 @@ std::wstring EnvironmentBlock(const std::map<std::string, std::string>& env) {
 
 } // namespace
 
-ProcessOutcome RunProgram(const std::string& program, const std::string& arguments,
+ProcessOutcome RunProgram(const std::filesystem::path& program, const std::string& arguments,
                           const std::map<std::string, std::string>& env, int timeoutMs) {
-    const std::wstring path = (ExecutableFolder() / program).wstring();
+    const std::wstring path = program.wstring();
     std::wstring commandLine = L"\"" + path + L"\" " + Wide(arguments);
     std::wstring environment = EnvironmentBlock(env);
 

@@ -14,9 +14,9 @@ struct ProcessOutcome {
     unsigned long exitCode = 0;
 };
 
-// Runs bin/<program> with `arguments`, the current environment plus `env`,
-// and waits at most timeoutMs for it to exit.
-ProcessOutcome RunProgram(const std::string& program, const std::string& arguments,
+// Runs `program` with `arguments`, the current environment plus `env`, and
+// waits at most timeoutMs for it to exit.
+ProcessOutcome RunProgram(const std::filesystem::path& program, const std::string& arguments,
                           const std::map<std::string, std::string>& env, int timeoutMs);
 
 #endif

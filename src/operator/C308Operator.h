@@ -26,10 +26,27 @@ class C308Operator {
     bool Init(long value);
     bool Collect(IrisDataInfo& info, int eyeMode, int timeoutSec);
 
+    // Builds both parameter documents and sends them, the camera's first.
+    bool PushParams();
+
+    // Derives the images folder from the host executable's path.
+    void InitImageDir();
+
+    // Stores and checks the image paths of a finished enrollment, on the
+    // registered operator. The caller holds that operator's m_mutex.
+    static void FillResultPaths();
+    using ImageCheck = bool (*)(const std::string& path);
+    static void FillResultPaths(ImageCheck check);
+
+    // True when the file named by the OEM text opens and is not empty.
+    static bool CheckImageFile(const std::string& path);
+
     int ErrorCode() const { return m_nErrorCode.load(); }
     void RecordError(int code) { m_nErrorCode.store(code); }
 
   private:
+    friend struct C308OperatorProbe; // tests look at the state
+
     std::atomic<int> m_nErrorCode{0};
     const std::string m_strEnrollId{"123"};
     int m_nEyeMode = 0;

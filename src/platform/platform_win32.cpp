@@ -1,5 +1,10 @@
 // The library's Win32 calls, all of them.
+#include "platform.h"
+
 #include <windows.h>
+
+#include <cwchar>
+#include <vector>
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     (void)reserved;
@@ -9,3 +14,72 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     }
     return TRUE;
 }
+
+namespace Oculant {
+
+std::unique_ptr<char[]> WideToMultiByte(const wchar_t* text) {
+    const int length = static_cast<int>(std::wcslen(text));
+    int n = length == 0 ? 0 : WideCharToMultiByte(CP_OEMCP, 0, text, length, nullptr, 0, nullptr, nullptr);
+    auto narrow = std::make_unique<char[]>(static_cast<std::size_t>(n) + 1);
+    if (n > 0) {
+        n = WideCharToMultiByte(CP_OEMCP, 0, text, length, narrow.get(), n, nullptr, nullptr);
+    }
+    narrow[static_cast<std::size_t>(n)] = '\0';
+    return narrow;
+}
+
+namespace platform {
+
+std::string ExecutablePath() {
+    // MAX_PATH first; a path that fills the buffer may have been cut, so ask
+    // again with a larger one until the whole path fits.
+    std::vector<wchar_t> buffer(MAX_PATH + 1, L'\0');
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(buffer.size() - 1);
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
+        if (length < size || size >= 0x10000) {
+            buffer[length < size ? length : size] = L'\0';
+            return std::string(WideToMultiByte(buffer.data()).get());
+        }
+        buffer.assign(buffer.size() * 2, L'\0');
+    }
+}
+
+std::filesystem::path PathFromText(const std::string& text) {
+    // The text came from the wide path through the OEM code page; the narrow
+    // file functions would read it in the ANSI code page instead.
+    const int length = static_cast<int>(text.size());
+    const int n = length == 0 ? 0 : MultiByteToWideChar(CP_OEMCP, 0, text.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    if (n > 0) {
+        MultiByteToWideChar(CP_OEMCP, 0, text.data(), length, wide.data(), n);
+    }
+    return std::filesystem::path(wide);
+}
+
+std::optional<std::string> EnvironmentVariable(const char* name) {
+    SetLastError(ERROR_SUCCESS);
+    DWORD needed = GetEnvironmentVariableA(name, nullptr, 0);
+    for (;;) {
+        if (needed == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+                return std::nullopt;
+            }
+            return std::string();
+        }
+        std::string value(needed, '\0');
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length = GetEnvironmentVariableA(name, value.data(), needed);
+        if (length < needed) {
+            if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+                return std::nullopt;
+            }
+            value.resize(length);
+            return value;
+        }
+        needed = length; // it grew in between
+    }
+}
+
+} // namespace platform
+} // namespace Oculant

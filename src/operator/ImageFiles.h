@@ -1,0 +1,19 @@
+// Where the SDK saves an enrollment's images.
+#ifndef OCULANT_OPERATOR_IMAGEFILES_H
+#define OCULANT_OPERATOR_IMAGEFILES_H
+
+#include <string>
+
+namespace Oculant {
+
+constexpr const char* kLeftImageName = "enroll_left_irisimage_step0.bmp";
+constexpr const char* kRightImageName = "enroll_right_irisimage_step0.bmp";
+
+// The `images` folder beside the executable at `executablePath`, ending in
+// `separator`: the text before the last separator, then "images" between two
+// separators. A path without a separator is taken whole.
+std::string ImageDirForExecutable(const std::string& executablePath, char separator);
+
+} // namespace Oculant
+
+#endif // OCULANT_OPERATOR_IMAGEFILES_H

@@ -1,0 +1,23 @@
+// The camera and iris parameter documents: compact JSON objects of string
+// values, members in byte order of their names.
+#ifndef OCULANT_PARAMS_PARAMDOCUMENTS_H
+#define OCULANT_PARAMS_PARAMDOCUMENTS_H
+
+#include <string>
+
+namespace Oculant {
+
+// The environment variable that holds the iris document's client key.
+constexpr const char* kClientKeyVariable = "OCULANT_CLIENT_KEY";
+// The key when the variable is not set.
+constexpr const char* kDefaultClientKey = "opal";
+
+std::string BuildCameraParams();
+
+// With the client key as the setting holds it now.
+std::string BuildIrisParams();
+std::string BuildIrisParams(const std::string& clientKey);
+
+} // namespace Oculant
+
+#endif // OCULANT_PARAMS_PARAMDOCUMENTS_H

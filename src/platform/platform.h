@@ -1,0 +1,42 @@
+// What the library needs from the operating system. One implementation per
+// platform; everything else in the library is portable C++.
+#ifndef OCULANT_PLATFORM_PLATFORM_H
+#define OCULANT_PLATFORM_PLATFORM_H
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Oculant {
+namespace platform {
+
+#if defined(_WIN32)
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+// The full path of the host executable (not of this library), whatever its
+// length, as narrow text: on Windows in the OEM code page. Empty when the
+// system cannot tell.
+std::string ExecutablePath();
+
+// The file that narrow text in the encoding of ExecutablePath() names.
+std::filesystem::path PathFromText(const std::string& text);
+
+// The value of an environment variable; nothing when it is not set.
+std::optional<std::string> EnvironmentVariable(const char* name);
+
+} // namespace platform
+
+#if defined(_WIN32)
+// NUL-terminated wide text converted to the OEM code page, NUL-terminated. A
+// character the code page lacks becomes its default character; empty text,
+// or a failed conversion, gives the empty text.
+std::unique_ptr<char[]> WideToMultiByte(const wchar_t* text);
+#endif
+
+} // namespace Oculant
+
+#endif // OCULANT_PLATFORM_PLATFORM_H
