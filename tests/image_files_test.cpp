@@ -122,7 +122,7 @@ TEST_P(FillResultPathsTest, StoresThePathsOfItsModeAndRecordsAFailedCheck) {
     g_checked.clear();
     g_failing = c.failing;
 
-    C308OperatorProbe::FillResultPaths(op, &ScriptedCheck);
+    EXPECT_EQ(C308OperatorProbe::FillResultPaths(op, &ScriptedCheck), c.code == 7) << "every image there";
 
     EXPECT_EQ(C308OperatorProbe::LeftPath(op), c.leftStored ? left : "");
     EXPECT_EQ(C308OperatorProbe::RightPath(op), c.rightStored ? right : "");
@@ -210,9 +210,10 @@ TEST_F(ImageFileTest, BothEyesWithRealFiles) {
         WriteFile(folder / Oculant::kRightImageName, right);
         op.RecordError(0);
 
-        C308OperatorProbe::FillResultPaths(op);
+        const bool reported = C308OperatorProbe::FillResultPaths(op);
 
         const bool bothPresent = left != nullptr && *left != '\0' && *right != '\0';
+        EXPECT_EQ(reported, bothPresent);
         EXPECT_EQ(op.ErrorCode(), bothPresent ? 0 : 50002) << (left ? left : "missing") << "/" << right;
         EXPECT_EQ(C308OperatorProbe::LeftPath(op), Text(folder / Oculant::kLeftImageName));
         EXPECT_EQ(C308OperatorProbe::RightPath(op), Text(folder / Oculant::kRightImageName));

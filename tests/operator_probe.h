@@ -30,13 +30,13 @@ struct C308OperatorProbe {
         return op.m_stResult.strRightImagePath;
     }
     // FillResultPaths as a completion handler calls it: under the lock.
-    static void FillResultPaths(C308Operator& op, C308Operator::ImageCheck check) {
+    static bool FillResultPaths(C308Operator& op, C308Operator::ImageCheck check) {
         std::lock_guard<std::mutex> lock(op.m_mutex);
-        C308Operator::FillResultPaths(check);
+        return C308Operator::FillResultPaths(check);
     }
-    static void FillResultPaths(C308Operator& op) {
+    static bool FillResultPaths(C308Operator& op) {
         std::lock_guard<std::mutex> lock(op.m_mutex);
-        C308Operator::FillResultPaths();
+        return C308Operator::FillResultPaths();
     }
 };
 

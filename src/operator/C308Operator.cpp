@@ -17,16 +17,4 @@ C308Operator::~C308Operator() {
     g_pActiveOperator.compare_exchange_strong(expected, nullptr);
 }
 
-bool C308Operator::Init(long value) {
-    (void)value;
-    return false;
-}
-
-bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec) {
-    (void)info;
-    (void)eyeMode;
-    (void)timeoutSec;
-    return false;
-}
-
 } // namespace Oculant

@@ -23,8 +23,25 @@ class C308Operator {
     C308Operator(const C308Operator&) = delete;
     C308Operator& operator=(const C308Operator&) = delete;
 
+    // Closes the device, sends both documents, initialises the device and
+    // registers the completion handlers. On the host's thread.
     bool Init(long value);
+
+    // One capture: runs EnrollAndWait on a worker and, on true, copies the
+    // image paths into `info`. On false `info` is untouched.
     bool Collect(IrisDataInfo& info, int eyeMode, int timeoutSec);
+
+    // The capture body, on the worker: starts the enrollment and waits for
+    // its completion. True only when the camera reported success and every
+    // image of the eye mode is there.
+    bool EnrollAndWait();
+
+    // Sends both documents, then the enroll call for the eye mode.
+    bool StartEnroll();
+
+    // The completion handlers' common work: records the outcome of an
+    // enrollment on the registered operator and wakes its run.
+    static void Complete(int status);
 
     // Builds both parameter documents and sends them, the camera's first.
     bool PushParams();
@@ -33,10 +50,11 @@ class C308Operator {
     void InitImageDir();
 
     // Stores and checks the image paths of a finished enrollment, on the
-    // registered operator. The caller holds that operator's m_mutex.
-    static void FillResultPaths();
+    // registered operator; true when every image of the eye mode is there.
+    // The caller holds that operator's m_mutex.
+    static bool FillResultPaths();
     using ImageCheck = bool (*)(const std::string& path);
-    static void FillResultPaths(ImageCheck check);
+    static bool FillResultPaths(ImageCheck check);
 
     // True when the file named by the OEM text opens and is not empty.
     static bool CheckImageFile(const std::string& path);
@@ -47,11 +65,18 @@ class C308Operator {
   private:
     friend struct C308OperatorProbe; // tests look at the state
 
+    // Waits on m_cond until m_bDone, for at most timeoutSec seconds (none
+    // when 0 or less); true when done. The caller holds m_mutex.
+    bool WaitForCompletion(std::unique_lock<std::mutex>& lock, int timeoutSec);
+
     std::atomic<int> m_nErrorCode{0};
     const std::string m_strEnrollId{"123"};
     int m_nEyeMode = 0;
     std::string m_strImageDir;
     bool m_bDone = true;
+    // Whether the completion that set m_bDone reported success with every
+    // image present: the run's result.
+    bool m_bCaptured = false;
     IrisDataInfo m_stResult;
     std::mutex m_mutex;
     std::condition_variable m_cond;

@@ -19,12 +19,12 @@ void C308Operator::InitImageDir() {
     m_strImageDir = dir;
 }
 
-void C308Operator::FillResultPaths() { FillResultPaths(&CheckImageFile); }
+bool C308Operator::FillResultPaths() { return FillResultPaths(&CheckImageFile); }
 
-void C308Operator::FillResultPaths(ImageCheck check) {
+bool C308Operator::FillResultPaths(ImageCheck check) {
     C308Operator* op = g_pActiveOperator.load();
     if (op == nullptr) {
-        return;
+        return false;
     }
     const std::string left = op->m_strImageDir + kLeftImageName;
     const std::string right = op->m_strImageDir + kRightImageName;
@@ -46,11 +46,12 @@ void C308Operator::FillResultPaths(ImageCheck check) {
         break;
     default:
         op->RecordError(IRIS_ERR_EYE_MODE);
-        return;
+        return false;
     }
     if (!imagesPresent) {
         op->RecordError(IRIS_ERR_IMAGE_FILE);
     }
+    return imagesPresent;
 }
 
 bool C308Operator::CheckImageFile(const std::string& path) {

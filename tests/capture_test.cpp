@@ -1,0 +1,477 @@
+// Initialisation and capture through the exported class, against the
+// simulated camera.
+#include "Oculant.h"
+#include "SyUIrisSim.h"
+#include "sim_calls.h"
+#include "test_process.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <memory>
+#include <set>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Oculant::COculant;
+using Oculant::IrisDataInfo;
+
+namespace {
+
+std::string OemText(const std::wstring& wide) {
+    const int size = static_cast<int>(wide.size());
+    const int n = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, text.data(), n, nullptr, nullptr);
+    return text;
+}
+
+const std::string& ImagesFolderText() {
+    static const std::string text = OemText(ExecutableFolder().wstring()) + "\\images\\";
+    return text;
+}
+
+const std::string kLeftPath = ImagesFolderText() + "enroll_left_irisimage_step0.bmp";
+const std::string kRightPath = ImagesFolderText() + "enroll_right_irisimage_step0.bmp";
+
+struct Outcome {
+    bool ok;
+    Clock::duration elapsed;
+};
+
+class CaptureTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SySim_Reset();
+        fs::remove_all(ExecutableFolder() / "images");
+        reader = std::make_unique<COculant>();
+        // A record holding an earlier capture and a buffer of the host's.
+        info.strLeftImagePath = "earlier-left";
+        info.strRightImagePath = "earlier-right";
+        buffer = new unsigned char[4];
+        info.pBuffer1 = buffer;
+        info.nBuffer1Len = 4;
+    }
+
+    void TearDown() override {
+        reader.reset();
+        EXPECT_EQ(SySim_WaitIdle(10000), 1);
+        SySim_Reset();
+    }
+
+    void Init() {
+        ASSERT_TRUE(reader->InitIris(0));
+        firstCaptureCall = SySim_CallCount();
+    }
+
+    Outcome Capture(int eyeMode, int timeoutSec) {
+        const Clock::time_point start = Clock::now();
+        const bool ok = reader->CollectIris(info, eyeMode, timeoutSec);
+        return {ok, Clock::now() - start};
+    }
+
+    // The calls the camera received since Init().
+    std::vector<RecordedCall> CaptureCalls() const {
+        const auto calls = RecordedCalls();
+        return std::vector<RecordedCall>(calls.begin() + firstCaptureCall, calls.end());
+    }
+
+    void ExpectRecordUntouched() const {
+        EXPECT_EQ(info.strLeftImagePath, "earlier-left");
+        EXPECT_EQ(info.strRightImagePath, "earlier-right");
+        EXPECT_EQ(info.pBuffer1, buffer);
+        EXPECT_EQ(info.nBuffer1Len, 4);
+    }
+
+    std::unique_ptr<COculant> reader;
+    IrisDataInfo info;
+    unsigned char* buffer = nullptr;
+    int firstCaptureCall = 0;
+};
+
+// --- InitIris ---------------------------------------------------------------
+
+TEST_F(CaptureTest, InitIrisClosesSendsBothDocumentsInitialisesThenRegisters) {
+    ASSERT_TRUE(reader->InitIris(-1));
+    const auto calls = RecordedCalls();
+    const std::vector<std::string> expected = {
+        "Sykean_CloseIris", "Sykean_SetCameraParams",       "Sykean_SetIrisParams",
+        "Sykean_InitIris",  "Sykean_SetEnrollBothCallBack", "Sykean_SetEnrollSingleCallBack"};
+    EXPECT_EQ(RecordedNames(), expected);
+    EXPECT_EQ(calls[3].args[0].value, -1) << "the host's value, unchanged";
+    EXPECT_EQ(calls[3].Text(1), "");
+    EXPECT_EQ(calls[4].args[0].value, 1) << "a handler is registered";
+    EXPECT_EQ(calls[5].args[0].value, 1);
+    for (const RecordedCall& call : calls) {
+        EXPECT_EQ(call.threadId, SySim_ThreadId()) << call.name << " on the calling thread";
+    }
+    EXPECT_EQ(reader->GetLastErrorCode(), 0);
+}
+
+struct InitCase {
+    const char* refusing;
+    int result;
+    bool ok;
+    int code; // the earlier code is 9
+    std::size_t callsMade;
+};
+
+class InitRefusalTest : public CaptureTest, public ::testing::WithParamInterface<InitCase> {};
+
+TEST_P(InitRefusalTest, StopsAtTheRefusedCallWithItsCode) {
+    const InitCase c = GetParam();
+    SySim_SetNextResult("Sykean_Stop", -9);
+    ASSERT_FALSE(reader->StopCollect());
+    SySim_SetNextResult(c.refusing, c.result);
+    const int before = SySim_CallCount();
+
+    EXPECT_EQ(reader->InitIris(0), c.ok);
+    EXPECT_EQ(reader->GetLastErrorCode(), c.code);
+    EXPECT_EQ(static_cast<std::size_t>(SySim_CallCount() - before), c.callsMade);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, InitRefusalTest,
+                         ::testing::Values(InitCase{"Sykean_CloseIris", 0, true, 9, 6},
+                                           InitCase{"Sykean_CloseIris", -2, true, 9, 6},
+                                           InitCase{"Sykean_SetCameraParams", -5, false, 5, 2},
+                                           InitCase{"Sykean_SetIrisParams", 0, false, 0, 3},
+                                           InitCase{"Sykean_InitIris", -5, false, 5, 4},
+                                           InitCase{"Sykean_InitIris", 0, false, 0, 4},
+                                           InitCase{"Sykean_InitIris", 7, true, 9, 6},
+                                           InitCase{"Sykean_SetEnrollBothCallBack", 0, true, 9, 6}));
+
+TEST_F(CaptureTest, AFailedInitRegistersNoHandlerSoACaptureTimesOut) {
+    SySim_SetNextResult("Sykean_InitIris", -5);
+    ASSERT_FALSE(reader->InitIris(0));
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    EXPECT_FALSE(Capture(Oculant::EYE_BOTH, 1).ok);
+    EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
+}
+
+TEST_F(CaptureTest, ACaptureBeforeAnyInitIrisTimesOut) {
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    const Outcome outcome = Capture(Oculant::EYE_LEFT, 1);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
+    EXPECT_GE(outcome.elapsed, 1s);
+    ExpectRecordUntouched();
+}
+
+TEST_F(CaptureTest, ASecondInitIrisClosesAndRegistersAgain) {
+    Init();
+    ASSERT_TRUE(reader->InitIris(3));
+    const auto calls = CaptureCalls();
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_EQ(calls.front().name, "Sykean_CloseIris");
+    EXPECT_EQ(calls[3].args[0].value, 3);
+    EXPECT_EQ(calls.back().name, "Sykean_SetEnrollSingleCallBack");
+}
+
+// --- A capture that succeeds ------------------------------------------------
+
+struct EyeCase {
+    int eyeMode;
+    const char* enrollCall;
+    const char* completion;
+    bool left;
+    bool right;
+};
+
+const EyeCase kEyes[] = {
+    {Oculant::EYE_LEFT, "Sykean_EnrollLeftIris", "single", true, false},
+    {Oculant::EYE_RIGHT, "Sykean_EnrollRightIris", "single", false, true},
+    {Oculant::EYE_BOTH, "Sykean_EnrollBothIris", "both", true, true},
+};
+
+class EyeModeTest : public CaptureTest, public ::testing::WithParamInterface<EyeCase> {};
+
+TEST_P(EyeModeTest, SucceedsWithTheImagePathsOfItsEyes) {
+    const EyeCase c = GetParam();
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 50);
+
+    ASSERT_TRUE(Capture(c.eyeMode, 10).ok);
+    EXPECT_EQ(info.strLeftImagePath, c.left ? kLeftPath : "");
+    EXPECT_EQ(info.strRightImagePath, c.right ? kRightPath : "") << "the other eye's path is emptied";
+    EXPECT_EQ(info.pBuffer1, buffer) << "the host's buffer is not touched";
+    EXPECT_EQ(info.nBuffer1Len, 4);
+    EXPECT_EQ(reader->GetLastErrorCode(), 0);
+    EXPECT_EQ(fs::exists(ExecutableFolder() / "images" / "enroll_left_irisimage_step0.bmp"), c.left);
+
+    const auto calls = CaptureCalls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].name, "Sykean_SetCameraParams");
+    EXPECT_EQ(calls[1].name, "Sykean_SetIrisParams");
+    EXPECT_EQ(calls[2].name, c.enrollCall);
+    EXPECT_EQ(calls[2].Text(0), "123");
+    EXPECT_EQ(calls[3].name, "completion");
+    EXPECT_EQ(calls[3].Text(0), c.completion);
+    EXPECT_EQ(calls[3].result, 0) << "the handler returns 0";
+    const unsigned long long worker = calls[0].threadId;
+    EXPECT_NE(worker, SySim_ThreadId()) << "the documents and the enroll call come from a worker";
+    EXPECT_EQ(calls[1].threadId, worker);
+    EXPECT_EQ(calls[2].threadId, worker);
+}
+
+TEST_P(EyeModeTest, ACompletionInsideTheEnrollCallEndsTheRunWithoutWaiting) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    const Outcome outcome = Capture(GetParam().eyeMode, 600);
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_EQ(info.strLeftImagePath, GetParam().left ? kLeftPath : "");
+    EXPECT_EQ(info.strRightImagePath, GetParam().right ? kRightPath : "");
+    EXPECT_LT(outcome.elapsed, 60s);
+}
+
+TEST_P(EyeModeTest, AFailedCompletionEndsTheRunAtOnceAsAFailure) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 50);
+    const std::pair<int, int> statuses[] = {{-12, 12}, {0, 0}, {2, 0}, {INT_MIN, INT_MAX}};
+    for (const auto& [status, code] : statuses) {
+        SySim_SetStatus(status);
+        const Outcome outcome = Capture(GetParam().eyeMode, 600);
+        EXPECT_FALSE(outcome.ok) << "status " << status;
+        EXPECT_EQ(reader->GetLastErrorCode(), code) << "status " << status;
+        EXPECT_LT(outcome.elapsed, 60s) << "not the whole time-out";
+        ExpectRecordUntouched();
+    }
+}
+
+TEST_P(EyeModeTest, AMissingOrEmptyImageFailsTheRun) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    for (SySimImages images : {SYSIM_IMAGES_NONE, SYSIM_IMAGES_EMPTY}) {
+        SySim_SetImages(images);
+        reader->StopCollect(); // code 0 is not a failure of the image check
+        EXPECT_FALSE(Capture(GetParam().eyeMode, 10).ok);
+        EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_IMAGE_FILE);
+        ExpectRecordUntouched();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Eyes, EyeModeTest, ::testing::ValuesIn(kEyes));
+
+// --- Refusals and bad arguments ---------------------------------------------
+
+struct StartCase {
+    const char* refusing;
+    int result;
+    int code;
+    std::vector<std::string> calls;
+};
+
+class StartRefusalTest : public CaptureTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartRefusalTest, EndsTheRunAtOnceWithTheSdkCode) {
+    const StartCase c = GetParam();
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    SySim_SetNextResult(c.refusing, c.result);
+
+    const Outcome outcome = Capture(Oculant::EYE_BOTH, 600);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(reader->GetLastErrorCode(), c.code);
+    EXPECT_LT(outcome.elapsed, 60s) << "no wait";
+    ExpectRecordUntouched();
+    std::vector<std::string> names;
+    for (const RecordedCall& call : CaptureCalls()) {
+        names.push_back(call.name);
+    }
+    EXPECT_EQ(names, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, StartRefusalTest,
+    ::testing::Values(
+        StartCase{"Sykean_SetCameraParams", -5, 5, {"Sykean_SetCameraParams"}},
+        StartCase{"Sykean_SetIrisParams", 0, 0, {"Sykean_SetCameraParams", "Sykean_SetIrisParams"}},
+        StartCase{"Sykean_EnrollBothIris",
+                  -3,
+                  3,
+                  {"Sykean_SetCameraParams", "Sykean_SetIrisParams", "Sykean_EnrollBothIris"}},
+        StartCase{"Sykean_EnrollBothIris",
+                  0,
+                  0,
+                  {"Sykean_SetCameraParams", "Sykean_SetIrisParams", "Sykean_EnrollBothIris"}}));
+
+TEST_F(CaptureTest, AnEyeModeOutsideOneToThreeFailsAfterBothDocumentsWereSent) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    for (int mode : {0, 4, -1, INT_MIN, INT_MAX}) {
+        const int before = SySim_CallCount();
+        EXPECT_FALSE(Capture(mode, 600).ok) << mode;
+        EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_EYE_MODE) << mode;
+        ExpectRecordUntouched();
+        const auto calls = RecordedCalls();
+        ASSERT_EQ(calls.size(), static_cast<std::size_t>(before) + 2) << "no enroll call";
+        EXPECT_EQ(calls[static_cast<std::size_t>(before)].name, "Sykean_SetCameraParams");
+        EXPECT_EQ(calls.back().name, "Sykean_SetIrisParams");
+    }
+}
+
+// --- Time-outs --------------------------------------------------------------
+
+TEST_F(CaptureTest, ATimeOutOfZeroOrLessWaitsForNothing) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0);
+    for (int timeout : {0, -1, INT_MIN}) {
+        const Outcome outcome = Capture(Oculant::EYE_BOTH, timeout);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
+        EXPECT_LT(outcome.elapsed, 5s);
+    }
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    EXPECT_TRUE(Capture(Oculant::EYE_BOTH, 0).ok) << "a completion during the enroll call still counts";
+}
+
+TEST_F(CaptureTest, ATimeOutOfNSecondsEndsNoEarlierThanNSeconds) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0);
+    for (int seconds : {1, 2}) {
+        const Outcome outcome = Capture(Oculant::EYE_LEFT, seconds);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
+        EXPECT_GE(outcome.elapsed, std::chrono::seconds(seconds));
+        EXPECT_LT(outcome.elapsed, std::chrono::seconds(seconds) + 2s);
+        ExpectRecordUntouched();
+    }
+}
+
+TEST_F(CaptureTest, AHugeTimeOutWaitsForTheCompletion) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 300);
+    // Beyond 2,147,483 s a product in milliseconds would not fit in 32 bits.
+    for (int timeout : {2147483, 2147484, INT_MAX}) {
+        const Outcome outcome = Capture(Oculant::EYE_BOTH, timeout);
+        EXPECT_TRUE(outcome.ok) << timeout;
+        EXPECT_GE(outcome.elapsed, 300ms) << timeout;
+    }
+}
+
+TEST_F(CaptureTest, ALateCompletionIsClearedByTheNextRunThatStartsAfterIt) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 1300);
+    EXPECT_FALSE(Capture(Oculant::EYE_BOTH, 1).ok);
+    EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
+    ASSERT_EQ(SySim_WaitIdle(10000), 1) << "the late completion has arrived";
+
+    SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0);
+    EXPECT_FALSE(Capture(Oculant::EYE_BOTH, 1).ok) << "the stale completion must not end this run";
+    EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
+    ExpectRecordUntouched();
+}
+
+TEST_F(CaptureTest, ALateCompletionArrivingDuringTheNextRunEndsThatRun) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 2500);
+    EXPECT_FALSE(Capture(Oculant::EYE_BOTH, 1).ok);
+
+    SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0);
+    const Outcome outcome = Capture(Oculant::EYE_BOTH, 30);
+    EXPECT_TRUE(outcome.ok) << "the completion carries no run's identity";
+    EXPECT_EQ(info.strLeftImagePath, kLeftPath);
+    EXPECT_LT(outcome.elapsed, 20s);
+}
+
+// --- Other threads during a run ---------------------------------------------
+
+bool WaitForEnrollCall(Clock::duration deadline) {
+    const Clock::time_point end = Clock::now() + deadline;
+    while (Clock::now() < end) {
+        for (const RecordedCall& call : RecordedCalls()) {
+            if (call.name.rfind("Sykean_Enroll", 0) == 0) {
+                return true;
+            }
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+TEST_F(CaptureTest, StopCollectDuringARunLetsTheCameraEndIt) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600000);
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        if (WaitForEnrollCall(30s)) {
+            stopped = reader->StopCollect();
+        }
+    });
+    const Outcome outcome = Capture(Oculant::EYE_BOTH, 600);
+    stopper.join();
+    EXPECT_TRUE(stopped.load());
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(reader->GetLastErrorCode(), -SYSIM_STATUS_STOPPED)
+        << "the camera's status for a stopped enrollment";
+    EXPECT_LT(outcome.elapsed, 60s);
+    ExpectRecordUntouched();
+}
+
+TEST_F(CaptureTest, ARefusedStopCollectDoesNotEndTheRun) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 1000);
+    SySim_SetResult("Sykean_Stop", -6);
+    std::atomic<bool> stopped{true};
+    std::thread stopper([&] {
+        if (WaitForEnrollCall(30s)) {
+            stopped = reader->StopCollect();
+        }
+    });
+    const Outcome outcome = Capture(Oculant::EYE_RIGHT, 30);
+    stopper.join();
+    EXPECT_FALSE(stopped.load());
+    EXPECT_TRUE(outcome.ok) << "still ended by the camera's completion";
+    EXPECT_EQ(reader->GetLastErrorCode(), 6) << "recorded by StopCollect, kept by the successful run";
+}
+
+TEST_F(CaptureTest, GetLastErrorCodeFromAnotherThreadSeesTheOldOrTheNewCode) {
+    Init();
+    SySim_SetNextResult("Sykean_Stop", -9);
+    ASSERT_FALSE(reader->StopCollect());
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 200);
+    SySim_SetStatus(-12);
+
+    std::atomic<bool> running{true};
+    std::set<int> seen;
+    std::thread watcher([&] {
+        while (running.load()) {
+            seen.insert(reader->GetLastErrorCode());
+        }
+    });
+    EXPECT_FALSE(Capture(Oculant::EYE_LEFT, 30).ok);
+    running = false;
+    watcher.join();
+    seen.insert(reader->GetLastErrorCode());
+    EXPECT_EQ(seen, (std::set<int>{9, 12}));
+}
+
+TEST_F(CaptureTest, AnErrorCodeSurvivesALaterSuccess) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    SySim_SetStatus(-12);
+    ASSERT_FALSE(Capture(Oculant::EYE_BOTH, 10).ok);
+    SySim_SetStatus(1);
+    ASSERT_TRUE(Capture(Oculant::EYE_BOTH, 10).ok);
+    EXPECT_EQ(reader->GetLastErrorCode(), 12);
+    EXPECT_EQ(info.strLeftImagePath, kLeftPath);
+    EXPECT_EQ(info.strRightImagePath, kRightPath);
+}
+
+TEST_F(CaptureTest, OnlyTheFirstReaderReceivesCompletions) {
+    Init();
+    COculant second;
+    ASSERT_TRUE(second.InitIris(0));
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    IrisDataInfo other;
+    EXPECT_FALSE(second.CollectIris(other, Oculant::EYE_BOTH, 1));
+    EXPECT_EQ(second.GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
+    EXPECT_TRUE(Capture(Oculant::EYE_BOTH, 10).ok) << "the first reader still captures";
+}
+
+} // namespace
