@@ -3,7 +3,7 @@
 #include "Oculant.h"
 #include "SyUIrisSim.h"
 #include "sim_calls.h"
-#include "test_process.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +23,6 @@ using Oculant::COculant;
 using Oculant::IrisDataInfo;
 
 namespace {
-
-std::string OemText(const std::wstring& wide) {
-    const int size = static_cast<int>(wide.size());
-    const int n = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, text.data(), n, nullptr, nullptr);
-    return text;
-}
 
 const std::string& ImagesFolderText() {
     static const std::string text = OemText(ExecutableFolder().wstring()) + "\\images\\";

@@ -2,7 +2,7 @@
 #include "operator/ImageFiles.h"
 #include "operator_probe.h"
 #include "platform/platform.h"
-#include "test_process.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +17,6 @@ using Oculant::C308Operator;
 using Oculant::C308OperatorProbe;
 
 namespace {
-
-std::string Oem(const std::wstring& wide) {
-    const int n = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), n, nullptr,
-                        nullptr);
-    return narrow;
-}
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -87,7 +78,7 @@ TEST_F(OperatorTest, ImagesFolderOfTheRunningExecutable) {
     std::vector<wchar_t> path(32768);
     GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     const std::wstring folder = fs::path(path.data()).parent_path().wstring();
-    EXPECT_EQ(C308OperatorProbe::ImageDir(op), Oem(folder) + "\\images\\");
+    EXPECT_EQ(C308OperatorProbe::ImageDir(op), OemText(folder) + "\\images\\");
 }
 
 // FillResultPaths against a scripted image check that records what it was

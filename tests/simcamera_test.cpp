@@ -2,7 +2,7 @@
 // stands on.
 #include "SyUIrisSim.h"
 #include "sim_calls.h"
-#include "test_process.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 

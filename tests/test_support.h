@@ -1,13 +1,16 @@
-// Test support: the test executable's folder, and running a child process of
-// the suite with extra environment variables.
-#ifndef OCULANT_TESTS_TEST_PROCESS_H
-#define OCULANT_TESTS_TEST_PROCESS_H
+// Test support: the test executable's folder, text in the OEM code page, and
+// running a child process with extra environment variables.
+#ifndef OCULANT_TESTS_TEST_SUPPORT_H
+#define OCULANT_TESTS_TEST_SUPPORT_H
 
 #include <filesystem>
 #include <map>
 #include <string>
 
 std::filesystem::path ExecutableFolder();
+
+// Wide text in the OEM code page, converted by the test itself.
+std::string OemText(const std::wstring& wide);
 
 struct ProcessOutcome {
     bool exited = false; // false: still running at the deadline, and killed

@@ -1,4 +1,4 @@
-#include "test_process.h"
+#include "test_support.h"
 
 #include <windows.h>
 
@@ -8,6 +8,14 @@ std::filesystem::path ExecutableFolder() {
     std::vector<wchar_t> buffer(32768);
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();
+}
+
+std::string OemText(const std::wstring& wide) {
+    const int size = static_cast<int>(wide.size());
+    const int n = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, text.data(), n, nullptr, nullptr);
+    return text;
 }
 
 namespace {
