@@ -252,6 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Eyes, EyeModeTest, ::testing::ValuesIn(kEyes));
 // --- Refusals and bad arguments ---------------------------------------------
 
 struct StartCase {
+    int eyeMode;
     const char* refusing;
     int result;
     int code;
@@ -266,7 +267,7 @@ TEST_P(StartRefusalTest, EndsTheRunAtOnceWithTheSdkCode) {
     SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
     SySim_SetNextResult(c.refusing, c.result);
 
-    const Outcome outcome = Capture(Oculant::EYE_BOTH, 600);
+    const Outcome outcome = Capture(c.eyeMode, 600);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(reader->GetLastErrorCode(), c.code);
     EXPECT_LT(outcome.elapsed, 60s) << "no wait";
@@ -278,19 +279,25 @@ TEST_P(StartRefusalTest, EndsTheRunAtOnceWithTheSdkCode) {
     EXPECT_EQ(names, c.calls);
 }
 
+const std::string kCamera = "Sykean_SetCameraParams";
+const std::string kIris = "Sykean_SetIrisParams";
+
 INSTANTIATE_TEST_SUITE_P(
     Calls, StartRefusalTest,
     ::testing::Values(
-        StartCase{"Sykean_SetCameraParams", -5, 5, {"Sykean_SetCameraParams"}},
-        StartCase{"Sykean_SetIrisParams", 0, 0, {"Sykean_SetCameraParams", "Sykean_SetIrisParams"}},
-        StartCase{"Sykean_EnrollBothIris",
-                  -3,
-                  3,
-                  {"Sykean_SetCameraParams", "Sykean_SetIrisParams", "Sykean_EnrollBothIris"}},
-        StartCase{"Sykean_EnrollBothIris",
-                  0,
-                  0,
-                  {"Sykean_SetCameraParams", "Sykean_SetIrisParams", "Sykean_EnrollBothIris"}}));
+        StartCase{Oculant::EYE_BOTH, "Sykean_SetCameraParams", -5, 5, {kCamera}},
+        StartCase{Oculant::EYE_LEFT, "Sykean_SetIrisParams", 0, 0, {kCamera, kIris}},
+        StartCase{
+            Oculant::EYE_BOTH, "Sykean_EnrollBothIris", -3, 3, {kCamera, kIris, "Sykean_EnrollBothIris"}},
+        StartCase{
+            Oculant::EYE_BOTH, "Sykean_EnrollBothIris", 0, 0, {kCamera, kIris, "Sykean_EnrollBothIris"}},
+        StartCase{
+            Oculant::EYE_LEFT, "Sykean_EnrollLeftIris", -8, 8, {kCamera, kIris, "Sykean_EnrollLeftIris"}},
+        StartCase{Oculant::EYE_RIGHT,
+                  "Sykean_EnrollRightIris",
+                  INT_MIN,
+                  INT_MAX,
+                  {kCamera, kIris, "Sykean_EnrollRightIris"}}));
 
 TEST_F(CaptureTest, AnEyeModeOutsideOneToThreeFailsAfterBothDocumentsWereSent) {
     Init();

@@ -43,7 +43,8 @@ class C308Operator {
     // enrollment on the registered operator and wakes its run.
     static void Complete(int status);
 
-    // Builds both parameter documents and sends them, the camera's first.
+    // Builds both parameter documents and sends them, the camera document
+    // first.
     bool PushParams();
 
     // Derives the images folder from the host executable's path.
