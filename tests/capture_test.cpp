@@ -393,18 +393,34 @@ bool WaitForEnrollCall(Clock::duration deadline) {
     return false;
 }
 
-TEST_F(CaptureTest, StopCollectDuringARunLetsTheCameraEndIt) {
+struct StoppedCapture {
+    Outcome outcome;
+    int stopResult; // 1 true, 0 false, -1 not called
+};
+
+class StopDuringRunTest : public CaptureTest {
+  protected:
+    // A capture during which another thread calls StopCollect once the
+    // camera has received the enroll call.
+    StoppedCapture CaptureAndStopFromAnotherThread(int eyeMode, int timeoutSec) {
+        std::atomic<int> stopResult{-1};
+        std::thread stopper([&] {
+            if (WaitForEnrollCall(30s)) {
+                stopResult = reader->StopCollect() ? 1 : 0;
+            }
+        });
+        const Outcome outcome = Capture(eyeMode, timeoutSec);
+        stopper.join();
+        return {outcome, stopResult.load()};
+    }
+};
+
+TEST_F(StopDuringRunTest, StopCollectDuringARunLetsTheCameraEndIt) {
     Init();
     SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600000);
-    std::atomic<bool> stopped{false};
-    std::thread stopper([&] {
-        if (WaitForEnrollCall(30s)) {
-            stopped = reader->StopCollect();
-        }
-    });
-    const Outcome outcome = Capture(Oculant::EYE_BOTH, 600);
-    stopper.join();
-    EXPECT_TRUE(stopped.load());
+    const StoppedCapture run = CaptureAndStopFromAnotherThread(Oculant::EYE_BOTH, 600);
+    const Outcome& outcome = run.outcome;
+    EXPECT_EQ(run.stopResult, 1);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(reader->GetLastErrorCode(), -SYSIM_STATUS_STOPPED)
         << "the camera's status for a stopped enrollment";
@@ -412,19 +428,13 @@ TEST_F(CaptureTest, StopCollectDuringARunLetsTheCameraEndIt) {
     ExpectRecordUntouched();
 }
 
-TEST_F(CaptureTest, ARefusedStopCollectDoesNotEndTheRun) {
+TEST_F(StopDuringRunTest, ARefusedStopCollectDoesNotEndTheRun) {
     Init();
     SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 1000);
     SySim_SetResult("Sykean_Stop", -6);
-    std::atomic<bool> stopped{true};
-    std::thread stopper([&] {
-        if (WaitForEnrollCall(30s)) {
-            stopped = reader->StopCollect();
-        }
-    });
-    const Outcome outcome = Capture(Oculant::EYE_RIGHT, 30);
-    stopper.join();
-    EXPECT_FALSE(stopped.load());
+    const StoppedCapture run = CaptureAndStopFromAnotherThread(Oculant::EYE_RIGHT, 30);
+    const Outcome& outcome = run.outcome;
+    EXPECT_EQ(run.stopResult, 0);
     EXPECT_TRUE(outcome.ok) << "still ended by the camera's completion";
     EXPECT_EQ(reader->GetLastErrorCode(), 6) << "recorded by StopCollect, kept by the successful run";
 }
