@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -25,7 +23,7 @@ using Oculant::IrisDataInfo;
 namespace {
 
 const std::string& ImagesFolderText() {
-    static const std::string text = OemText(ExecutableFolder().wstring()) + "\\images\\";
+    static const std::string text = PathText(ExecutableFolder()) + kSeparator + "images" + kSeparator;
     return text;
 }
 

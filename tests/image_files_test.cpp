@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
 #include <climits>
 #include <fstream>
 #include <vector>
@@ -49,6 +47,7 @@ TEST(ImageDir, ImagePathsFollowTheFolderWithoutASeparator) {
     EXPECT_EQ(dir + Oculant::kRightImageName, R"(C:\Tools\images\enroll_right_irisimage_step0.bmp)");
 }
 
+#if defined(_WIN32)
 struct OemCase {
     const wchar_t* wide;
     const char* oem;
@@ -67,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, WideToMultiByteTest,
                                            // Characters code page 437 lacks become its default character.
                                            OemCase{L"\u65e5\u672c\\x", "??\\x"}));
 
+#endif
+
 class OperatorTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_EQ(Oculant::g_pActiveOperator.load(), &op); }
@@ -75,10 +76,8 @@ class OperatorTest : public ::testing::Test {
 
 TEST_F(OperatorTest, ImagesFolderOfTheRunningExecutable) {
     op.InitImageDir();
-    std::vector<wchar_t> path(32768);
-    GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    const std::wstring folder = fs::path(path.data()).parent_path().wstring();
-    EXPECT_EQ(C308OperatorProbe::ImageDir(op), OemText(folder) + "\\images\\");
+    EXPECT_EQ(C308OperatorProbe::ImageDir(op),
+              PathText(ExecutableFolder()) + kSeparator + "images" + kSeparator);
 }
 
 // FillResultPaths against a scripted image check that records what it was
@@ -145,15 +144,13 @@ class ImageFileTest : public OperatorTest {
         OperatorTest::SetUp();
         // One folder per test: CTest runs the tests of this file side by side.
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder = ExecutableFolder() / (L"image-files-caf\u00e9-" + std::wstring(name.begin(), name.end()));
+        folder = ExecutableFolder() / fs::u8path(u8"image-files-caf\u00e9-" + name);
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    std::string Text(const fs::path& path) const {
-        return Oculant::WideToMultiByte(path.wstring().c_str()).get();
-    }
+    static std::string Text(const fs::path& path) { return PathText(path); }
 
     fs::path folder;
 };
@@ -165,14 +162,19 @@ TEST_F(ImageFileTest, PresentMissingEmptyAndADirectory) {
     EXPECT_TRUE(C308Operator::CheckImageFile(Text(folder / "present.bmp")));
     EXPECT_FALSE(C308Operator::CheckImageFile(Text(folder / "empty.bmp")));
     EXPECT_FALSE(C308Operator::CheckImageFile(Text(folder / "missing.bmp")));
+#if defined(_WIN32)
+    // A folder does not open as a file on Windows (POSIX streams open one).
     EXPECT_FALSE(C308Operator::CheckImageFile(Text(folder / "folder.bmp")));
+#endif
     EXPECT_FALSE(C308Operator::CheckImageFile(""));
 }
 
 TEST_F(ImageFileTest, FoundInAFolderWhoseNameTheTwoCodePagesWriteDifferently) {
-    // OEM 437 writes é as 0x82, which ANSI 1252 reads as another character.
     const std::string text = Text(folder / "present.bmp");
+#if defined(_WIN32)
+    // OEM 437 writes é as 0x82, which ANSI 1252 reads as another character.
     ASSERT_NE(text.find("caf\x82"), std::string::npos);
+#endif
     WriteFile(folder / "present.bmp", "BM");
     EXPECT_TRUE(C308Operator::CheckImageFile(text));
 }
@@ -189,7 +191,7 @@ TEST_F(ImageFileTest, AFileOfFourGibibytesIsNotEmpty) {
 }
 
 TEST_F(ImageFileTest, BothEyesWithRealFiles) {
-    C308OperatorProbe::SetImageDir(op, Text(folder) + "\\");
+    C308OperatorProbe::SetImageDir(op, Text(folder) + kSeparator);
     C308OperatorProbe::SetEyeMode(op, 3);
     const std::pair<const char*, const char*> states[] = {{"B", "B"}, {nullptr, "B"}, {"B", ""}, {"", "B"}};
     for (const auto& [left, right] : states) {

@@ -3,10 +3,9 @@
 #include "operator/C308Operator.h"
 #include "params/ParamDocuments.h"
 #include "sim_calls.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
-
-#include <windows.h>
 
 #include <climits>
 #include <string>
@@ -37,8 +36,8 @@ std::string IrisText(const std::string& writtenKey) { return kIrisBeforeKey + wr
 // Sets or clears the client-key setting for one test.
 class ClientKey {
   public:
-    explicit ClientKey(const char* value) { SetEnvironmentVariableA(Oculant::kClientKeyVariable, value); }
-    ~ClientKey() { SetEnvironmentVariableA(Oculant::kClientKeyVariable, nullptr); }
+    explicit ClientKey(const char* value) { SetEnv(Oculant::kClientKeyVariable, value); }
+    ~ClientKey() { SetEnv(Oculant::kClientKeyVariable, nullptr); }
     ClientKey(const ClientKey&) = delete;
     ClientKey& operator=(const ClientKey&) = delete;
 };

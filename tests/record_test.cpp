@@ -1,4 +1,11 @@
 // Ownership of the result record's two buffers.
+
+// The array allocation functions are replaced below to count releases; GCC
+// then cannot tell that the record's delete[] matches its new[].
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 #include "Oculant.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +56,10 @@ unsigned char* NewBuffer(int n) { return new unsigned char[static_cast<std::size
 
 } // namespace
 
-// The default operator new[] takes its memory from operator new, so the
-// counting release gives it back to operator delete.
+// Both array functions go through the single-object ones, so the memory
+// is allocated and released in matching pairs, also under AddressSanitizer.
+void* operator new[](std::size_t size) { return ::operator new(size); }
+
 void operator delete[](void* p) noexcept {
     if (p != nullptr) {
         std::lock_guard<std::mutex> lock(g_releaseMutex);

@@ -481,7 +481,15 @@ class SimEnvironmentTest : public SimCameraTest {
         return path;
     }
 
-    static std::string WinPath(const fs::path& path) { return path.string(); }
+    // The output file, then the steps.
+    static std::vector<std::string> Args(const fs::path& out, const std::string& steps) {
+        std::vector<std::string> args{out.string()};
+        std::istringstream words(steps);
+        for (std::string word; words >> word;) {
+            args.push_back(word);
+        }
+        return args;
+    }
 
     static std::vector<std::string> Lines(const fs::path& path) {
         std::istringstream in(ReadFile(path));
@@ -496,16 +504,16 @@ class SimEnvironmentTest : public SimCameraTest {
 TEST_F(SimEnvironmentTest, ResultsCompletionAndStatusFromTheEnvironmentAndATrace) {
     const fs::path out = Scratch("out.txt");
     const fs::path trace = Scratch("trace.txt");
-    const ProcessOutcome outcome =
-        RunProgram(ExecutableFolder() / "sim_host.exe", WinPath(out) + " handlers iris init both wait stop",
-                   {{"SYUIRIS_SIM_RESULT_Sykean_InitIris", "-5"},
-                    {"SYUIRIS_SIM_RESULT_Sykean_Stop", "3"},
-                    {"SYUIRIS_SIM_COMPLETION", "inline"},
-                    {"SYUIRIS_SIM_STATUS", "-12"},
-                    {"SYUIRIS_SIM_TRACE", WinPath(trace)}},
-                   60000);
+    const ProcessOutcome outcome = RunProgram(ExecutableFolder() / (std::string("sim_host") + kExeSuffix),
+                                              Args(out, "handlers iris init both wait stop"),
+                                              {{"SYUIRIS_SIM_RESULT_Sykean_InitIris", "-5"},
+                                               {"SYUIRIS_SIM_RESULT_Sykean_Stop", "3"},
+                                               {"SYUIRIS_SIM_COMPLETION", "inline"},
+                                               {"SYUIRIS_SIM_STATUS", "-12"},
+                                               {"SYUIRIS_SIM_TRACE", trace.string()}},
+                                              60000);
     ASSERT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_EQ(outcome.exitCode, 0);
     const std::vector<std::string> results = {"handlers 1 1", "iris 1",   "init -5",
                                               "both 1",       "wait -12", "stop 3"};
     EXPECT_EQ(Lines(out), results);
@@ -524,9 +532,9 @@ TEST_F(SimEnvironmentTest, ResultsCompletionAndStatusFromTheEnvironmentAndATrace
 
 TEST_F(SimEnvironmentTest, DelayAndImagesFromTheEnvironment) {
     const fs::path out = Scratch("out.txt");
-    const ProcessOutcome outcome =
-        RunProgram(ExecutableFolder() / "sim_host.exe", WinPath(out) + " handlers iris right wait",
-                   {{"SYUIRIS_SIM_DELAY_MS", "0"}, {"SYUIRIS_SIM_IMAGES", "empty"}}, 60000);
+    const ProcessOutcome outcome = RunProgram(
+        ExecutableFolder() / (std::string("sim_host") + kExeSuffix), Args(out, "handlers iris right wait"),
+        {{"SYUIRIS_SIM_DELAY_MS", "0"}, {"SYUIRIS_SIM_IMAGES", "empty"}}, 60000);
     ASSERT_TRUE(outcome.exited);
     const std::vector<std::string> results = {"handlers 1 1", "iris 1", "right 1", "wait 1"};
     EXPECT_EQ(Lines(out), results);
@@ -538,10 +546,10 @@ TEST_F(SimEnvironmentTest, DelayAndImagesFromTheEnvironment) {
 TEST_F(SimEnvironmentTest, HostExitsWithItsOwnCodeWhileACompletionIsOwed) {
     const fs::path out = Scratch("out.txt");
     const ProcessOutcome outcome =
-        RunProgram(ExecutableFolder() / "sim_host.exe", WinPath(out) + " handlers iris both exit=42",
-                   {{"SYUIRIS_SIM_DELAY_MS", "600000"}}, 30000);
+        RunProgram(ExecutableFolder() / (std::string("sim_host") + kExeSuffix),
+                   Args(out, "handlers iris both exit=42"), {{"SYUIRIS_SIM_DELAY_MS", "600000"}}, 30000);
     ASSERT_TRUE(outcome.exited) << "the owed completion must not hold the process";
-    EXPECT_EQ(outcome.exitCode, 42u);
+    EXPECT_EQ(outcome.exitCode, 42);
     const std::vector<std::string> results = {"handlers 1 1", "iris 1", "both 1"};
     EXPECT_EQ(Lines(out), results);
 }

@@ -1,25 +1,38 @@
-// Test support: the test executable's folder, text in the OEM code page, and
-// running a child process with extra environment variables.
+// Test support: the test executable's folder, the text the library uses for
+// a path, the environment, and running a child process.
 #ifndef OCULANT_TESTS_TEST_SUPPORT_H
 #define OCULANT_TESTS_TEST_SUPPORT_H
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
+
+#if defined(_WIN32)
+constexpr char kSeparator = '\\';
+constexpr const char* kExeSuffix = ".exe";
+#else
+constexpr char kSeparator = '/';
+constexpr const char* kExeSuffix = "";
+#endif
 
 std::filesystem::path ExecutableFolder();
 
-// Wide text in the OEM code page, converted by the test itself.
-std::string OemText(const std::wstring& wide);
+// The narrow text of a path as the library writes it (the OEM code page on
+// Windows), converted by the test itself.
+std::string PathText(const std::filesystem::path& path);
+
+// Sets an environment variable of this process; nullptr removes it.
+void SetEnv(const char* name, const char* value);
 
 struct ProcessOutcome {
-    bool exited = false; // false: still running at the deadline, and killed
-    unsigned long exitCode = 0;
+    bool exited = false; // false: did not start, or still running at the deadline and killed
+    int exitCode = 0;
 };
 
 // Runs `program` with `arguments`, the current environment plus `env`, and
 // waits at most timeoutMs for it to exit.
-ProcessOutcome RunProgram(const std::filesystem::path& program, const std::string& arguments,
+ProcessOutcome RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                           const std::map<std::string, std::string>& env, int timeoutMs);
 
 #endif

@@ -10,13 +10,16 @@ std::filesystem::path ExecutableFolder() {
     return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();
 }
 
-std::string OemText(const std::wstring& wide) {
+std::string PathText(const std::filesystem::path& path) {
+    const std::wstring wide = path.wstring();
     const int size = static_cast<int>(wide.size());
     const int n = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, text.data(), n, nullptr, nullptr);
     return text;
 }
+
+void SetEnv(const char* name, const char* value) { SetEnvironmentVariableA(name, value); }
 
 namespace {
 
@@ -48,10 +51,13 @@ std::wstring EnvironmentBlock(const std::map<std::string, std::string>& env) {
 
 } // namespace
 
-ProcessOutcome RunProgram(const std::filesystem::path& program, const std::string& arguments,
+ProcessOutcome RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                           const std::map<std::string, std::string>& env, int timeoutMs) {
     const std::wstring path = program.wstring();
-    std::wstring commandLine = L"\"" + path + L"\" " + Wide(arguments);
+    std::wstring commandLine = L"\"" + path + L"\"";
+    for (const std::string& argument : arguments) {
+        commandLine += L" \"" + Wide(argument) + L"\"";
+    }
     std::wstring environment = EnvironmentBlock(env);
 
     STARTUPINFOW startup{};
@@ -64,7 +70,9 @@ ProcessOutcome RunProgram(const std::filesystem::path& program, const std::strin
     }
     if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0) {
         outcome.exited = true;
-        GetExitCodeProcess(process.hProcess, &outcome.exitCode);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        outcome.exitCode = static_cast<int>(code);
     } else {
         TerminateProcess(process.hProcess, 1);
     }

@@ -1,0 +1,47 @@
+#include "SimPlatform.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace sim::platform {
+namespace {
+
+std::string ImagesFolder() {
+    std::vector<char> buffer(4096);
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    std::string path =
+        length > 0 ? std::string(buffer.data(), static_cast<std::size_t>(length)) : std::string();
+    const std::size_t slash = path.find_last_of('/');
+    path.resize(slash == std::string::npos ? path.size() : slash);
+    return path + "/images/";
+}
+
+} // namespace
+
+bool PrepareImagesFolder(bool create) {
+    std::string folder = ImagesFolder();
+    folder.pop_back();
+    if (create) {
+        mkdir(folder.c_str(), 0755);
+    }
+    struct stat info {};
+    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool WriteImage(const char* fileName, const std::string& bytes) {
+    std::FILE* file = std::fopen((ImagesFolder() + fileName).c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+void RemoveImage(const char* fileName) { std::remove((ImagesFolder() + fileName).c_str()); }
+
+unsigned long long CurrentThreadId() { return static_cast<unsigned long long>(gettid()); }
+
+} // namespace sim::platform
