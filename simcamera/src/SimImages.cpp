@@ -9,9 +9,13 @@ namespace {
 void SaveOne(bool leftEye, SySimImages kind) {
     const char* name = leftEye ? kLeftImageName : kRightImageName;
     switch (kind) {
-    case SYSIM_IMAGES_BMP:
-        platform::WriteImage(name, EyeBitmap(leftEye));
+    case SYSIM_IMAGES_BMP: {
+        // The same two pictures every time: drawn once.
+        static const std::string left = EyeBitmap(true);
+        static const std::string right = EyeBitmap(false);
+        platform::WriteImage(name, leftEye ? left : right);
         break;
+    }
     case SYSIM_IMAGES_EMPTY:
         platform::WriteImage(name, std::string());
         break;
