@@ -222,7 +222,7 @@ TEST_P(EyeModeTest, ACompletionInsideTheEnrollCallEndsTheRunWithoutWaiting) {
 TEST_P(EyeModeTest, AFailedCompletionEndsTheRunAtOnceAsAFailure) {
     Init();
     SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 50);
-    const std::pair<int, int> statuses[] = {{-12, 12}, {0, 0}, {2, 0}, {INT_MIN, INT_MAX}};
+    const std::pair<int, int> statuses[] = {{-12, 12}, {0, 0}, {2, 0}, {INT_MIN, INT_MAX}, {INT_MAX, 0}};
     for (const auto& [status, code] : statuses) {
         SySim_SetStatus(status);
         const Outcome outcome = Capture(GetParam().eyeMode, 600);

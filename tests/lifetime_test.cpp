@@ -1,0 +1,117 @@
+// Readers that come and go, completions that come too late, and memory that
+// runs out in the middle of a capture.
+#include "Oculant.h"
+#include "SyUIrisSim.h"
+#include "sim_calls.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Armed, the next allocation of at least this many bytes fails. Both
+// parameter texts are built before anything is sent, and the iris text, the
+// only allocation this large on the way, is built second.
+constexpr std::size_t kIrisTextSize = 600;
+std::atomic<bool> g_failNextLarge{false};
+
+} // namespace
+
+// In a native build the library takes its memory from these too; a Windows
+// DLL carries its own allocator, so there the injection reaches only the
+// test itself.
+void* operator new(std::size_t size) {
+    if (size >= kIrisTextSize && g_failNextLarge.exchange(false)) {
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+class LifetimeTest : public ::testing::Test {
+  protected:
+    void SetUp() override { SySim_Reset(); }
+    void TearDown() override {
+        g_failNextLarge = false;
+        EXPECT_EQ(SySim_WaitIdle(10000), 1);
+        SySim_Reset();
+    }
+};
+
+TEST_F(LifetimeTest, ACompletionAfterTheReaderWasDestroyedChangesNothing) {
+    {
+        Oculant::COculant reader;
+        ASSERT_TRUE(reader.InitIris(0));
+        SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 200);
+        Oculant::IrisDataInfo info;
+        ASSERT_FALSE(reader.CollectIris(info, Oculant::EYE_BOTH, 0))
+            << "times out at once, the camera owes it";
+    }
+    ASSERT_EQ(SySim_WaitIdle(10000), 1);
+    const auto calls = RecordedCalls();
+    ASSERT_EQ(calls.back().name, "completion") << "the handler was called after the reader had gone";
+    EXPECT_EQ(calls.back().result, 0);
+
+    Oculant::COculant later;
+    EXPECT_EQ(later.GetLastErrorCode(), 0);
+}
+
+TEST_F(LifetimeTest, AReaderMadeAfterAnotherWasDestroyedRegistersAndCaptures) {
+    { Oculant::COculant first; }
+    Oculant::COculant second;
+    ASSERT_TRUE(second.InitIris(0));
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    Oculant::IrisDataInfo info;
+    EXPECT_TRUE(second.CollectIris(info, Oculant::EYE_LEFT, 5));
+    EXPECT_FALSE(info.strLeftImagePath.empty());
+}
+
+#if defined(_WIN32)
+#define NATIVE_ONLY() GTEST_SKIP() << "the DLL's allocator cannot be replaced from the host"
+#else
+#define NATIVE_ONLY() (void)0
+#endif
+
+TEST_F(LifetimeTest, MemoryExhaustedWhileACaptureBuildsItsDocumentsReachesTheHost) {
+    NATIVE_ONLY();
+    Oculant::COculant reader;
+    ASSERT_TRUE(reader.InitIris(0));
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    const int before = SySim_CallCount();
+    Oculant::IrisDataInfo info;
+    info.strLeftImagePath = "untouched";
+
+    g_failNextLarge = true;
+    EXPECT_THROW(reader.CollectIris(info, Oculant::EYE_BOTH, 5), std::bad_alloc);
+    EXPECT_FALSE(g_failNextLarge.load()) << "the injected failure was used";
+    EXPECT_EQ(SySim_CallCount(), before) << "nothing was sent";
+    EXPECT_EQ(info.strLeftImagePath, "untouched");
+
+    // The lock is free and the operator whole: the next capture works.
+    EXPECT_TRUE(reader.CollectIris(info, Oculant::EYE_BOTH, 5));
+    EXPECT_NE(info.strLeftImagePath, "untouched");
+}
+
+TEST_F(LifetimeTest, MemoryExhaustedDuringInitIrisReachesTheHostBeforeAnythingIsSent) {
+    NATIVE_ONLY();
+    Oculant::COculant reader;
+    g_failNextLarge = true;
+    EXPECT_THROW(reader.InitIris(0), std::bad_alloc);
+    EXPECT_FALSE(g_failNextLarge.load());
+    const std::vector<std::string> closeOnly = {"Sykean_CloseIris"};
+    EXPECT_EQ(RecordedNames(), closeOnly) << "no document and no initialisation";
+    EXPECT_TRUE(reader.InitIris(0));
+}
+
+} // namespace
