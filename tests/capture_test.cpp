@@ -112,6 +112,8 @@ struct InitCase {
     std::size_t callsMade;
 };
 
+void PrintTo(const InitCase& c, std::ostream* os) { *os << c.refusing << " returns " << c.result; }
+
 class InitRefusalTest : public CaptureTest, public ::testing::WithParamInterface<InitCase> {};
 
 TEST_P(InitRefusalTest, StopsAtTheRefusedCallWithItsCode) {
@@ -172,6 +174,8 @@ struct EyeCase {
     bool left;
     bool right;
 };
+
+void PrintTo(const EyeCase& c, std::ostream* os) { *os << "eye mode " << c.eyeMode; }
 
 const EyeCase kEyes[] = {
     {Oculant::EYE_LEFT, "Sykean_EnrollLeftIris", "single", true, false},
@@ -256,6 +260,8 @@ struct StartCase {
     int code;
     std::vector<std::string> calls;
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.refusing << " returns " << c.result; }
 
 class StartRefusalTest : public CaptureTest, public ::testing::WithParamInterface<StartCase> {};
 

@@ -26,6 +26,8 @@ struct Operation {
     Rule rule;
 };
 
+void PrintTo(const Operation& op, std::ostream* os) { *os << op.name; }
+
 const Operation kOperations[] = {
     {Call::InitIris, "Sykean_CloseIris", Rule::Ignored},
     {Call::InitIris, "Sykean_SetCameraParams", Rule::Success},

@@ -27,6 +27,8 @@ struct DirCase {
     const char* folder;
 };
 
+void PrintTo(const DirCase& c, std::ostream* os) { *os << c.executable; }
+
 class ImageDirTest : public ::testing::TestWithParam<DirCase> {};
 
 TEST_P(ImageDirTest, FolderBesideTheExecutable) {
@@ -52,6 +54,8 @@ struct OemCase {
     const wchar_t* wide;
     const char* oem;
 };
+
+void PrintTo(const OemCase& c, std::ostream* os) { *os << c.oem; }
 
 class WideToMultiByteTest : public ::testing::TestWithParam<OemCase> {};
 
@@ -98,6 +102,10 @@ struct FillCase {
     std::vector<const char*> checked;
     int code; // the earlier code is 7
 };
+
+void PrintTo(const FillCase& c, std::ostream* os) {
+    *os << "eye mode " << c.eyeMode << ", failing '" << c.failing << "'";
+}
 
 class FillResultPathsTest : public OperatorTest, public ::testing::WithParamInterface<FillCase> {};
 

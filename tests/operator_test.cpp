@@ -20,6 +20,8 @@ struct CodeCase {
     int code;
 };
 
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.input << " gives " << c.code; }
+
 class SdkFailureCodeTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(SdkFailureCodeTest, FailedResultBecomesItsCode) {

@@ -111,6 +111,8 @@ struct EscapeCase {
     std::string written;
 };
 
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.key); }
+
 class KeyEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(KeyEscapeTest, KeyIsWrittenEscaped) {
@@ -148,6 +150,10 @@ struct PushCase {
     int code; // the earlier code is 50003
     bool irisSent;
 };
+
+void PrintTo(const PushCase& c, std::ostream* os) {
+    *os << "camera " << c.cameraResult << ", iris " << c.irisResult;
+}
 
 class PushParamsTest : public ::testing::TestWithParam<PushCase> {
   protected:

@@ -52,6 +52,8 @@ struct StopCase {
     int codeAfter; // the earlier code is 9
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << "Sykean_Stop returns " << c.sdkResult; }
+
 class StopCollectTest : public ReaderTest, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopCollectTest, ResultAndRecordedCode) {
@@ -80,6 +82,8 @@ struct CleanUpCase {
     int sdkResult;
     bool expected;
 };
+
+void PrintTo(const CleanUpCase& c, std::ostream* os) { *os << "Sykean_CloseIris returns " << c.sdkResult; }
 
 class CleanUpTest : public ReaderTest, public ::testing::WithParamInterface<CleanUpCase> {};
 

@@ -217,6 +217,8 @@ struct DocumentCase {
     bool accepted;
 };
 
+void PrintTo(const DocumentCase& c, std::ostream* os) { *os << (c.text ? c.text : "(null)"); }
+
 class DocumentTest : public SimCameraTest, public ::testing::WithParamInterface<DocumentCase> {};
 
 TEST_P(DocumentTest, OnlyAFlatObjectOfStringsIsAccepted) {
@@ -278,6 +280,8 @@ struct SingleCase {
     int (*enroll)(const char*);
     bool left;
 };
+
+void PrintTo(const SingleCase& c, std::ostream* os) { *os << (c.left ? "left" : "right"); }
 
 class SingleEyeTest : public SimCameraTest, public ::testing::WithParamInterface<SingleCase> {};
 
@@ -387,6 +391,10 @@ struct SaveCase {
     bool images;
 };
 
+void PrintTo(const SaveCase& c, std::ostream* os) {
+    *os << (c.irisDocument ? c.irisDocument : "no iris document");
+}
+
 class SaveOptionsTest : public SimCameraTest, public ::testing::WithParamInterface<SaveCase> {};
 
 TEST_P(SaveOptionsTest, TheIrisDocumentDecidesWhatIsSaved) {
@@ -421,6 +429,8 @@ struct InterruptCase {
     const char* name;
     int (*call)();
 };
+
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
 
 class InterruptTest : public SimCameraTest, public ::testing::WithParamInterface<InterruptCase> {};
 

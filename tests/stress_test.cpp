@@ -145,6 +145,12 @@ TEST_F(Stress, CapturesAtRandomMomentsWithStopsAndReadsOnOtherThreads) {
     std::set<int> universe = CompletionCodes();
     universe.insert({0, Oculant::IRIS_ERR_TIMEOUT});
 
+    // The camera draws its pictures on first use, slowly under valgrind;
+    // that belongs to no capture's bound.
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    Oculant::IrisDataInfo warmUp;
+    ASSERT_TRUE(reader.CollectIris(warmUp, Oculant::EYE_BOTH, 60));
+
     std::atomic<bool> running{true};
     std::atomic<long long> stops{0};
     std::atomic<long long> reads{0};
@@ -167,8 +173,21 @@ TEST_F(Stress, CapturesAtRandomMomentsWithStopsAndReadsOnOtherThreads) {
                 strangeCode = code;
             }
             ++reads;
+            std::this_thread::yield();
         }
     });
+
+    // However the loop ends, the helpers stop before they are destroyed.
+    struct Helpers {
+        std::atomic<bool>& running;
+        std::thread& stopper;
+        std::thread& watcher;
+        ~Helpers() {
+            running = false;
+            stopper.join();
+            watcher.join();
+        }
+    } helpers{running, stopper, watcher};
 
     int slowLeft = std::max(1, captures / 300); // captures of about a second each
     int succeeded = 0;
@@ -191,7 +210,8 @@ TEST_F(Stress, CapturesAtRandomMomentsWithStopsAndReadsOnOtherThreads) {
         const int code = reader.GetLastErrorCode();
         const std::string where = "capture " + std::to_string(i) + " (seed " + std::to_string(seed) + ")";
 
-        ASSERT_LT(elapsed, std::chrono::seconds(std::max(s.timeoutSec, 0)) + 10s) << where;
+        const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+        ASSERT_LT(elapsedMs, std::max(s.timeoutSec, 0) * 1000 + 10000) << where;
         if (ok) {
             ++succeeded;
             const bool left = s.eyeMode != Oculant::EYE_RIGHT;
@@ -259,8 +279,6 @@ TEST_F(Stress, CapturesAtRandomMomentsWithStopsAndReadsOnOtherThreads) {
         }
     }
     running = false;
-    stopper.join();
-    watcher.join();
     EXPECT_EQ(strangeCode.load(), -1)
         << "GetLastErrorCode or StopCollect gave something no capture can produce";
     std::printf(

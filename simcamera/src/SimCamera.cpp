@@ -240,8 +240,10 @@ void SimCamera::ServePending() {
         }
         const auto next = std::min_element(m_pending.begin(), m_pending.end(),
                                            [](const Pending& a, const Pending& b) { return a.due < b.due; });
-        if (next->due > std::chrono::steady_clock::now()) {
-            m_changed.wait_until(lock, next->due);
+        // A copy: the vector may grow while the lock is released.
+        const std::chrono::steady_clock::time_point due = next->due;
+        if (due > std::chrono::steady_clock::now()) {
+            m_changed.wait_until(lock, due);
             continue;
         }
         const Pending enrollment = *next;
