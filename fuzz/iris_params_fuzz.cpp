@@ -130,6 +130,8 @@ std::size_t WrittenLength(const std::string& key) {
     return length;
 }
 
+// Written out again rather than taken from the library: the check must not
+// trust the code it checks.
 const std::vector<std::pair<std::string, std::string>>& FixedMembers() {
     static const std::vector<std::pair<std::string, std::string>> members = {
         {"blur_set", "60"},
