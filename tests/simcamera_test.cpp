@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -382,7 +383,58 @@ TEST_F(SimCameraTest, ImageKinds) {
     ASSERT_EQ(Sykean_EnrollLeftIris("123"), 1);
     EXPECT_FALSE(fs::exists(LeftImage())) << "an earlier image of that name is gone";
     EXPECT_TRUE(fs::exists(RightImage())) << "the other eye is left alone";
-    EXPECT_EQ(Completions().size(), 3u);
+
+    SySim_SetImages(SYSIM_IMAGES_KEEP);
+    { std::ofstream(RightImage(), std::ios::binary) << "kept"; }
+    ASSERT_EQ(Sykean_EnrollBothIris("123"), 1);
+    EXPECT_FALSE(fs::exists(LeftImage())) << "nothing is written";
+    EXPECT_EQ(ReadFile(RightImage()), "kept") << "nothing is replaced";
+    EXPECT_EQ(Completions().size(), 4u);
+}
+
+TEST_F(SimCameraTest, WithoutRecordingCallsAndCompletionsLeaveNoTraceButStillHappen) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    SySim_SetNextResult("Sykean_EnrollLeftIris", -7);
+    const int recorded = SySim_CallCount();
+    SySim_SetRecording(0);
+    EXPECT_EQ(Sykean_EnrollLeftIris("123"), -7) << "scripted results still apply";
+    EXPECT_EQ(Sykean_EnrollBothIris("123"), 1);
+    EXPECT_EQ(Completions().size(), 1u);
+    EXPECT_EQ(SySim_CallCount(), recorded);
+
+    SySim_SetRecording(1);
+    EXPECT_EQ(Sykean_EnrollRightIris("123"), 1);
+    EXPECT_EQ(SySim_CallCount(), recorded + 2) << "the call and its completion";
+    SySim_SetRecording(0);
+    SySim_Reset();
+    EXPECT_EQ(Sykean_Stop(), 1);
+    EXPECT_EQ(SySim_CallCount(), 1) << "a reset records again";
+}
+
+// The handler reads the time the simulator says it was called at.
+std::atomic<long long> g_handlerCalledAt{0};
+int OnBothTimed(void*, const unsigned char*, int, int, int) {
+    g_handlerCalledAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    return 0;
+}
+
+TEST_F(SimCameraTest, LastCompletionTimeIsTakenJustBeforeTheHandlerIsCalled) {
+    ASSERT_EQ(Sykean_SetEnrollBothCallBack(OnBothTimed), 1);
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 50);
+    const long long before = SySim_LastCompletionTime();
+    const auto enrolled = std::chrono::steady_clock::now();
+    ASSERT_EQ(Sykean_EnrollBothIris("123"), 1);
+    ASSERT_EQ(SySim_WaitIdle(10000), 1);
+    const long long stamp = SySim_LastCompletionTime();
+    EXPECT_NE(stamp, before);
+    EXPECT_GE(
+        stamp,
+        std::chrono::duration_cast<std::chrono::nanoseconds>((enrolled + 50ms).time_since_epoch()).count())
+        << "not before the completion was due";
+    EXPECT_LE(stamp, g_handlerCalledAt.load());
 }
 
 struct SaveCase {

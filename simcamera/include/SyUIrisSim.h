@@ -27,7 +27,8 @@ typedef enum SySimCompletion {
 typedef enum SySimImages {
     SYSIM_IMAGES_BMP = 0,   // 640 x 480 8-bit greyscale BMP of an eye
     SYSIM_IMAGES_EMPTY = 1, // files of zero bytes
-    SYSIM_IMAGES_NONE = 2   // no file: an earlier one of the same name is removed
+    SYSIM_IMAGES_NONE = 2,  // no file: an earlier one of the same name is removed
+    SYSIM_IMAGES_KEEP = 3   // nothing written: whatever files are there stay
 } SySimImages;
 
 // The status an enrollment ends with when Sykean_Stop or Sykean_CloseIris
@@ -79,6 +80,16 @@ SYUIRIS_API int SySim_GetCall(int index, SySimCall* call); // 0 when out of rang
 // 1 once no completion is owed or being delivered, 0 if that did not happen
 // within timeoutMs. Completions of SYSIM_COMPLETION_NEVER are never owed.
 SYUIRIS_API int SySim_WaitIdle(int timeoutMs);
+
+// With 0, calls and completions are neither recorded nor traced from now on,
+// so a process can run any number of captures in constant memory; 1 (the
+// default, and after SySim_Reset) records them again.
+SYUIRIS_API void SySim_SetRecording(int enabled);
+
+// When the latest completion's handler was called: std::chrono::steady_clock
+// of this process in nanoseconds since its epoch, read just before the call.
+// 0 before the first completion.
+SYUIRIS_API long long SySim_LastCompletionTime(void);
 
 // The calling thread's id, in the terms of SySimCall::threadId.
 SYUIRIS_API unsigned long long SySim_ThreadId(void);

@@ -30,6 +30,16 @@ bool IsFlatStringObject(const char* json, rapidjson::Document& document) {
     return true;
 }
 
+// A parsed document whose values live in the camera's parse buffer while
+// they fit: a document of the usual size costs the camera no allocation and
+// no fresh stack pages on the caller's thread.
+struct Parsed {
+    explicit Parsed(std::vector<char>& buffer) : pool(buffer.data(), buffer.size()) {}
+    rapidjson::CrtAllocator stackAllocator;
+    rapidjson::MemoryPoolAllocator<> pool;
+    rapidjson::Document document{&pool, 1024, &stackAllocator};
+};
+
 bool MemberIsOne(const rapidjson::Document& document, const char* name) {
     const auto member = document.FindMember(name);
     return member != document.MemberEnd() && std::strcmp(member->value.GetString(), "1") == 0;
@@ -66,6 +76,8 @@ const char* EnrollName(Eyes eyes) {
     }
 }
 
+std::vector<Arg> NoArgs() { return {}; }
+
 } // namespace
 
 Arg Arg::Int(long long v) {
@@ -98,27 +110,36 @@ SimCamera& SimCamera::Instance() {
     return *camera;
 }
 
-int SimCamera::Record(std::unique_lock<std::mutex>& lock, const char* name, std::vector<Arg> args,
-                      int fallback) {
+template <class MakeArgs>
+int SimCamera::Record(std::unique_lock<std::mutex>& lock, const char* name, MakeArgs makeArgs, int fallback) {
     (void)lock;
+    const int result = m_settings.TakeResult(name, fallback);
+    if (!m_recording) {
+        return result;
+    }
     CallRecord call;
     call.name = name;
-    call.args = std::move(args);
-    call.result = m_settings.TakeResult(name, fallback);
+    call.args = makeArgs();
+    call.result = result;
     call.threadId = platform::CurrentThreadId();
     Trace(call);
     m_calls.push_back(std::move(call));
-    return m_calls.back().result;
+    return result;
 }
 
 int SimCamera::InitIris(long value, const char* options) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return Record(lock, "Sykean_InitIris", {Arg::Int(value), Arg::Text(options)}, 1);
+    return Record(
+        lock, "Sykean_InitIris",
+        [&] {
+            return std::vector<Arg>{Arg::Int(value), Arg::Text(options)};
+        },
+        1);
 }
 
 int SimCamera::CloseIris() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const int result = Record(lock, "Sykean_CloseIris", {}, 1);
+    const int result = Record(lock, "Sykean_CloseIris", NoArgs, 1);
     if (result >= 1) {
         InterruptEnrollments();
     }
@@ -127,28 +148,34 @@ int SimCamera::CloseIris() {
 
 int SimCamera::SetCameraParams(int reserved, const char* json) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    rapidjson::Document document;
-    const bool valid = IsFlatStringObject(json, document);
-    return Record(lock, "Sykean_SetCameraParams", {Arg::Int(reserved), Arg::Text(json)},
-                  valid ? 1 : SYSIM_RESULT_BAD_DOCUMENT);
+    Parsed parsed(m_parseBuffer);
+    const bool valid = IsFlatStringObject(json, parsed.document);
+    return Record(
+        lock, "Sykean_SetCameraParams",
+        [&] {
+            return std::vector<Arg>{Arg::Int(reserved), Arg::Text(json)};
+        },
+        valid ? 1 : SYSIM_RESULT_BAD_DOCUMENT);
 }
 
 int SimCamera::SetIrisParams(const char* json) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    rapidjson::Document document;
-    const bool valid = IsFlatStringObject(json, document);
-    const int result =
-        Record(lock, "Sykean_SetIrisParams", {Arg::Text(json)}, valid ? 1 : SYSIM_RESULT_BAD_DOCUMENT);
+    Parsed parsed(m_parseBuffer);
+    const bool valid = IsFlatStringObject(json, parsed.document);
+    const int result = Record(
+        lock, "Sykean_SetIrisParams", [&] { return std::vector<Arg>{Arg::Text(json)}; },
+        valid ? 1 : SYSIM_RESULT_BAD_DOCUMENT);
     if (valid && result >= 1) {
-        m_save.createImageDir = MemberIsOne(document, "create_image_dir");
-        m_save.saveEnrollImage = MemberIsOne(document, "save_enroll_img");
+        m_save.createImageDir = MemberIsOne(parsed.document, "create_image_dir");
+        m_save.saveEnrollImage = MemberIsOne(parsed.document, "save_enroll_img");
     }
     return result;
 }
 
 int SimCamera::Enroll(Eyes eyes, const char* enrollId) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const int result = Record(lock, EnrollName(eyes), {Arg::Text(enrollId)}, 1);
+    const int result = Record(
+        lock, EnrollName(eyes), [&] { return std::vector<Arg>{Arg::Text(enrollId)}; }, 1);
     if (result < 1) {
         return result;
     }
@@ -180,7 +207,8 @@ int SimCamera::Enroll(Eyes eyes, const char* enrollId) {
 int SimCamera::SetHandler(bool both, Sykean_EnrollCallBack handler) {
     std::unique_lock<std::mutex> lock(m_mutex);
     const char* name = both ? "Sykean_SetEnrollBothCallBack" : "Sykean_SetEnrollSingleCallBack";
-    const int result = Record(lock, name, {Arg::Handler(handler)}, 1);
+    const int result = Record(
+        lock, name, [&] { return std::vector<Arg>{Arg::Handler(handler)}; }, 1);
     if (result >= 1) {
         (both ? m_bothHandler : m_singleHandler) = handler;
     }
@@ -189,7 +217,7 @@ int SimCamera::SetHandler(bool both, Sykean_EnrollCallBack handler) {
 
 int SimCamera::Stop() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const int result = Record(lock, "Sykean_Stop", {}, 1);
+    const int result = Record(lock, "Sykean_Stop", NoArgs, 1);
     if (result >= 1) {
         InterruptEnrollments();
     }
@@ -216,9 +244,15 @@ void SimCamera::Deliver(std::unique_lock<std::mutex>& lock, const Pending& enrol
     if (!enrollment.stopped && enrollment.status == 1) {
         SaveEnrollImages(enrollment.eyes, enrollment.images, enrollment.save);
     }
-    const int handlerResult = handler != nullptr ? handler(nullptr, nullptr, 0, 0, enrollment.status) : 0;
+    int handlerResult = 0;
+    if (handler != nullptr) {
+        m_lastCompletion.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+        handlerResult = handler(nullptr, nullptr, 0, 0, enrollment.status);
+    }
     lock.lock();
-    if (handler == nullptr || generation != m_generation) {
+    if (handler == nullptr || generation != m_generation || !m_recording) {
         return;
     }
     const char* kind = both ? "both" : "single";
@@ -262,9 +296,15 @@ void SimCamera::Reset() {
     m_bothHandler = nullptr;
     m_singleHandler = nullptr;
     m_pending.clear();
+    m_recording = true;
     ++m_generation;
     m_calls.clear();
     m_changed.notify_all();
+}
+
+void SimCamera::SetRecording(bool enabled) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_recording = enabled;
 }
 
 int SimCamera::CallCount() {

@@ -7,6 +7,7 @@
 #include "SimSettings.h"
 #include "SyUIrisSim.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -55,6 +56,8 @@ class SimCamera {
         std::lock_guard<std::mutex> lock(m_mutex);
         return change(m_settings);
     }
+    void SetRecording(bool enabled);
+    long long LastCompletionTime() const { return m_lastCompletion.load(); }
     int CallCount();
     bool GetCall(int index, SySimCall& out);
     bool WaitIdle(int timeoutMs);
@@ -71,7 +74,9 @@ class SimCamera {
 
     SimCamera() = default;
 
-    int Record(std::unique_lock<std::mutex>& lock, const char* name, std::vector<Arg> args, int fallback);
+    // The result of the call; its arguments are made only when recorded.
+    template <class MakeArgs>
+    int Record(std::unique_lock<std::mutex>& lock, const char* name, MakeArgs makeArgs, int fallback);
     void InterruptEnrollments();
     void Deliver(std::unique_lock<std::mutex>& lock, const Pending& enrollment);
     void ServePending();
@@ -86,7 +91,10 @@ class SimCamera {
     int m_delivering = 0;
     unsigned m_generation = 0;
     bool m_threadStarted = false;
+    bool m_recording = true;
+    std::vector<char> m_parseBuffer = std::vector<char>(8192); // used under m_mutex
     std::deque<CallRecord> m_calls; // a deque keeps recorded texts in place
+    std::atomic<long long> m_lastCompletion{0};
 };
 
 } // namespace sim

@@ -47,6 +47,10 @@ void SySim_SetImages(SySimImages images) {
     Camera().Script([&](sim::Settings& s) { s.SetImages(images); });
 }
 
+void SySim_SetRecording(int enabled) { Camera().SetRecording(enabled != 0); }
+
+long long SySim_LastCompletionTime(void) { return Camera().LastCompletionTime(); }
+
 int SySim_CallCount(void) { return Camera().CallCount(); }
 
 int SySim_GetCall(int index, SySimCall* call) { return call != nullptr && Camera().GetCall(index, *call); }

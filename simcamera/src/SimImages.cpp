@@ -22,13 +22,16 @@ void SaveOne(bool leftEye, SySimImages kind) {
     case SYSIM_IMAGES_NONE:
         platform::RemoveImage(name);
         break;
+    case SYSIM_IMAGES_KEEP:
+        break;
     }
 }
 
 } // namespace
 
 void SaveEnrollImages(Eyes eyes, SySimImages kind, const SaveOptions& options) {
-    if (!platform::PrepareImagesFolder(options.createImageDir) || !options.saveEnrollImage) {
+    // Keeping touches nothing, not even the folder.
+    if (kind == SYSIM_IMAGES_KEEP || !platform::PrepareImagesFolder(options.createImageDir) || !options.saveEnrollImage) {
         return;
     }
     if (eyes != Eyes::Right) {

@@ -97,10 +97,10 @@ void Settings::SetImages(SySimImages images) {
     m_behaviour.images = images;
 }
 
-int Settings::TakeResult(const std::string& operation, int fallback) {
+int Settings::TakeResult(const char* operation, int fallback) {
     if (!m_scripted) {
         int result = fallback;
-        EnvInt(("SYUIRIS_SIM_RESULT_" + operation).c_str(), INT_MIN, INT_MAX, result);
+        EnvInt((std::string("SYUIRIS_SIM_RESULT_") + operation).c_str(), INT_MIN, INT_MAX, result);
         return result;
     }
     auto queued = m_next.find(operation);
@@ -129,6 +129,8 @@ Behaviour Settings::Current() const {
         behaviour.images = SYSIM_IMAGES_EMPTY;
     } else if (EnvIs("SYUIRIS_SIM_IMAGES", "none")) {
         behaviour.images = SYSIM_IMAGES_NONE;
+    } else if (EnvIs("SYUIRIS_SIM_IMAGES", "keep")) {
+        behaviour.images = SYSIM_IMAGES_KEEP;
     }
     return behaviour;
 }

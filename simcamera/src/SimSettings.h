@@ -6,6 +6,7 @@
 #include "SyUIrisSim.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -31,14 +32,15 @@ class Settings {
 
     // The result of this call of `operation`: a queued next-call result,
     // else the fixed one, else `fallback`. Consumes a queued result.
-    int TakeResult(const std::string& operation, int fallback);
+    int TakeResult(const char* operation, int fallback);
     Behaviour Current() const;
 
   private:
     bool m_scripted = false;
     Behaviour m_behaviour;
-    std::map<std::string, int> m_fixed;
-    std::map<std::string, std::deque<int>> m_next;
+    // Looked up by the operation's name as given, without a copy of it.
+    std::map<std::string, int, std::less<>> m_fixed;
+    std::map<std::string, std::deque<int>, std::less<>> m_next;
 };
 
 bool IsOperationName(const std::string& name);
