@@ -26,21 +26,22 @@ bool C308Operator::FillResultPaths(ImageCheck check) {
     if (op == nullptr) {
         return false;
     }
-    const std::string left = op->m_strImageDir + kLeftImageName;
-    const std::string right = op->m_strImageDir + kRightImageName;
+    // Written in place: the run emptied the paths and kept their storage.
+    std::string& left = op->m_stResult.strLeftImagePath;
+    std::string& right = op->m_stResult.strRightImagePath;
     bool imagesPresent = true;
     switch (op->m_nEyeMode) {
     case EYE_LEFT:
-        op->m_stResult.strLeftImagePath = left;
+        left.assign(op->m_strImageDir).append(kLeftImageName);
         imagesPresent = check(left);
         break;
     case EYE_RIGHT:
-        op->m_stResult.strRightImagePath = right;
+        right.assign(op->m_strImageDir).append(kRightImageName);
         imagesPresent = check(right);
         break;
     case EYE_BOTH:
-        op->m_stResult.strLeftImagePath = left;
-        op->m_stResult.strRightImagePath = right;
+        left.assign(op->m_strImageDir).append(kLeftImageName);
+        right.assign(op->m_strImageDir).append(kRightImageName);
         // The right image is not opened once the left one failed.
         imagesPresent = check(left) && check(right);
         break;
@@ -55,12 +56,18 @@ bool C308Operator::FillResultPaths(ImageCheck check) {
 }
 
 bool C308Operator::CheckImageFile(const std::string& path) {
-    std::ifstream file(platform::PathFromText(path), std::ios::in | std::ios::binary | std::ios::ate);
+    // Only the length is read: a small buffer of the stream's own spares the
+    // allocation of a full one. Declared first, so it outlives the stream.
+    char buffer[16];
+    std::ifstream file;
+    file.rdbuf()->pubsetbuf(buffer, sizeof buffer);
+    platform::OpenFile(file, path, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
         return false;
     }
-    // The whole 64-bit length: a file of 4 GiB is not empty.
-    const std::streamoff size = file.tellg();
+    // The offset of the end is the whole 64-bit length: a file of 4 GiB is
+    // not empty. A stream that cannot seek gives -1.
+    const std::streamoff size = file.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
     return size > 0;
 }
 

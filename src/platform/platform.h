@@ -3,7 +3,7 @@
 #ifndef OCULANT_PLATFORM_PLATFORM_H
 #define OCULANT_PLATFORM_PLATFORM_H
 
-#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +22,8 @@ constexpr char kPathSeparator = '/';
 // system cannot tell.
 std::string ExecutablePath();
 
-// The file that narrow text in the encoding of ExecutablePath() names.
-std::filesystem::path PathFromText(const std::string& text);
+// Opens the file that narrow text in the encoding of ExecutablePath() names.
+void OpenFile(std::ifstream& file, const std::string& text, std::ios::openmode mode);
 
 // The value of an environment variable; nothing when it is not set.
 std::optional<std::string> EnvironmentVariable(const char* name);

@@ -24,7 +24,9 @@ std::string ExecutablePath() {
     }
 }
 
-std::filesystem::path PathFromText(const std::string& text) { return std::filesystem::path(text); }
+void OpenFile(std::ifstream& file, const std::string& text, std::ios::openmode mode) {
+    file.open(text, mode);
+}
 
 std::optional<std::string> EnvironmentVariable(const char* name) {
     const char* value = std::getenv(name);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <filesystem>
 #include <vector>
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
@@ -45,7 +46,7 @@ std::string ExecutablePath() {
     }
 }
 
-std::filesystem::path PathFromText(const std::string& text) {
+void OpenFile(std::ifstream& file, const std::string& text, std::ios::openmode mode) {
     // The text came from the wide path through the OEM code page; the narrow
     // file functions would read it in the ANSI code page instead.
     const int length = static_cast<int>(text.size());
@@ -54,7 +55,7 @@ std::filesystem::path PathFromText(const std::string& text) {
     if (n > 0) {
         MultiByteToWideChar(CP_OEMCP, 0, text.data(), length, wide.data(), n);
     }
-    return std::filesystem::path(wide);
+    file.open(std::filesystem::path(wide), mode);
 }
 
 std::optional<std::string> EnvironmentVariable(const char* name) {

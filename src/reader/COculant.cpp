@@ -4,6 +4,8 @@
 #include "operator/ErrorRules.h"
 #include "sdk/SyUIris.h"
 
+#include <utility>
+
 namespace Oculant {
 
 COculant::COculant() : m_pOperator(std::make_unique<C308Operator>()) {}
@@ -16,8 +18,9 @@ bool COculant::CollectIris(IrisDataInfo& info, int eyeMode, int timeoutSec) {
     IrisDataInfo result;
     const bool ok = m_pOperator->Collect(result, eyeMode, timeoutSec);
     if (ok) {
-        info.strLeftImagePath = result.strLeftImagePath;
-        info.strRightImagePath = result.strRightImagePath;
+        // Moved: the paths are the run's own copies.
+        info.strLeftImagePath = std::move(result.strLeftImagePath);
+        info.strRightImagePath = std::move(result.strRightImagePath);
     }
     return ok;
 }
