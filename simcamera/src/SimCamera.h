@@ -93,7 +93,7 @@ class SimCamera {
     bool m_threadStarted = false;
     bool m_recording = true;
     std::vector<char> m_parseBuffer = std::vector<char>(8192); // used under m_mutex
-    std::deque<CallRecord> m_calls; // a deque keeps recorded texts in place
+    std::deque<CallRecord> m_calls;                            // a deque keeps recorded texts in place
     std::atomic<long long> m_lastCompletion{0};
 };
 

@@ -31,7 +31,8 @@ void SaveOne(bool leftEye, SySimImages kind) {
 
 void SaveEnrollImages(Eyes eyes, SySimImages kind, const SaveOptions& options) {
     // Keeping touches nothing, not even the folder.
-    if (kind == SYSIM_IMAGES_KEEP || !platform::PrepareImagesFolder(options.createImageDir) || !options.saveEnrollImage) {
+    if (kind == SYSIM_IMAGES_KEEP || !platform::PrepareImagesFolder(options.createImageDir) ||
+        !options.saveEnrollImage) {
         return;
     }
     if (eyes != Eyes::Right) {
