@@ -15,50 +15,6 @@ namespace {
 
 constexpr int kBatch = 1000;
 
-const std::pair<const char*, const char*> kCamera[] = {
-    {"camera_backlight", "200"},
-    {"camera_brightness", ""},
-    {"camera_contrast", ""},
-    {"camera_exposure_auto", ""},
-    {"camera_exposure_manual_val", ""},
-    {"camera_gain", ""},
-    {"camera_gamma", ""},
-    {"camera_hue", ""},
-    {"camera_id", "sy308"},
-    {"camera_saturation", ""},
-    {"camera_sharpness", ""},
-};
-
-const std::pair<const char*, const char*> kIris[] = {
-    {"blur_set", "60"},
-    {"client_id", "*"},
-    {"create_image_dir", "1"},
-    {"disable_enroll_result_voice", "0"},
-    {"disable_match_distance_voice", "0"},
-    {"disable_match_failed_voice", "0"},
-    {"enable_beauty", "0"},
-    {"enroll_iris_count_1step", "2"},
-    {"enroll_steps", "1"},
-    {"image_qac_type", "1"},
-    {"iris_enroll_timeout", "20"},
-    {"iris_match_timeout", "15"},
-    {"iris_supple_strength", "50"},
-    {"log", "1"},
-    {"match_steps", "1"},
-    {"max_select_frame", "6"},
-    {"play_voice", "1"},
-    {"save_cacheraw", "1"},
-    {"save_enroll_img", "1"},
-    {"save_match_img", "1"},
-    {"save_raw", "0"},
-    {"step0_white_gain", "1"},
-    {"white_strength", "240"},
-    {"with_big_iris", "1"},
-    {"with_i8_iris", "0"},
-    {"with_iris_header", "0"},
-    {"with_small_iris", "0"},
-};
-
 // JsonCpp's FastWriter is deprecated, and it is the writer being compared.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -68,12 +24,12 @@ std::pair<std::string, std::string> JsonCppDocuments() {
     Json::FastWriter writer;
     writer.omitEndingLineFeed();
     Json::Value camera(Json::objectValue);
-    for (const auto& member : kCamera) {
-        camera[member.first] = member.second;
+    for (const auto& member : Oculant::kCameraMembers) {
+        camera[member.name] = member.value;
     }
     Json::Value iris(Json::objectValue);
-    for (const auto& member : kIris) {
-        iris[member.first] = member.second;
+    for (const auto& member : Oculant::kIrisMembers) {
+        iris[member.name] = member.value;
     }
     const char* key = std::getenv(Oculant::kClientKeyVariable);
     iris["client_key"] = key != nullptr ? key : Oculant::kDefaultClientKey;

@@ -83,23 +83,65 @@ class DocumentTemplate {
     std::string m_tail;
 };
 
+// The members sorted by name.
+template <std::size_t N> Document Members(const std::array<ParamMember, N>& members) {
+    Document document;
+    for (const ParamMember& member : members) {
+        document.emplace(member.name, member.value);
+    }
+    return document;
+}
+
 } // namespace
+
+const std::array<ParamMember, 11> kCameraMembers = {{
+    {"camera_backlight", "200"},
+    {"camera_brightness", ""},
+    {"camera_contrast", ""},
+    {"camera_exposure_auto", ""},
+    {"camera_exposure_manual_val", ""},
+    {"camera_gain", ""},
+    {"camera_gamma", ""},
+    {"camera_hue", ""},
+    {"camera_id", "sy308"},
+    {"camera_saturation", ""},
+    {"camera_sharpness", ""},
+}};
+
+const std::array<ParamMember, 28> kIrisMembers = {{
+    {"blur_set", "60"},
+    {"client_id", "*"},
+    {"client_key", ""},
+    {"create_image_dir", "1"},
+    {"disable_enroll_result_voice", "0"},
+    {"disable_match_distance_voice", "0"},
+    {"disable_match_failed_voice", "0"},
+    {"enable_beauty", "0"},
+    {"enroll_iris_count_1step", "2"},
+    {"enroll_steps", "1"},
+    {"image_qac_type", "1"},
+    {"iris_enroll_timeout", "20"},
+    {"iris_match_timeout", "15"},
+    {"iris_supple_strength", "50"},
+    {"log", "1"},
+    {"match_steps", "1"},
+    {"max_select_frame", "6"},
+    {"play_voice", "1"},
+    {"save_cacheraw", "1"},
+    {"save_enroll_img", "1"},
+    {"save_match_img", "1"},
+    {"save_raw", "0"},
+    {"step0_white_gain", "1"},
+    {"white_strength", "240"},
+    {"with_big_iris", "1"},
+    {"with_i8_iris", "0"},
+    {"with_iris_header", "0"},
+    {"with_small_iris", "0"},
+}};
 
 std::string BuildCameraParams() {
     // Every member is fixed: written once, copied for each push.
-    static const std::string text = Serialise({
-        {"camera_backlight", "200"},
-        {"camera_brightness", ""},
-        {"camera_contrast", ""},
-        {"camera_exposure_auto", ""},
-        {"camera_exposure_manual_val", ""},
-        {"camera_gain", ""},
-        {"camera_gamma", ""},
-        {"camera_hue", ""},
-        {"camera_id", "sy308"},
-        {"camera_saturation", ""},
-        {"camera_sharpness", ""},
-    });
+    static const std::string text = Serialise(Members(kCameraMembers));
     return text;
 }
 
@@ -108,38 +150,7 @@ std::string BuildIrisParams() {
 }
 
 std::string BuildIrisParams(const std::string& clientKey) {
-    static const DocumentTemplate iris(
-        {
-            {"blur_set", "60"},
-            {"client_id", "*"},
-            {"client_key", ""},
-            {"create_image_dir", "1"},
-            {"disable_enroll_result_voice", "0"},
-            {"disable_match_distance_voice", "0"},
-            {"disable_match_failed_voice", "0"},
-            {"enable_beauty", "0"},
-            {"enroll_iris_count_1step", "2"},
-            {"enroll_steps", "1"},
-            {"image_qac_type", "1"},
-            {"iris_enroll_timeout", "20"},
-            {"iris_match_timeout", "15"},
-            {"iris_supple_strength", "50"},
-            {"log", "1"},
-            {"match_steps", "1"},
-            {"max_select_frame", "6"},
-            {"play_voice", "1"},
-            {"save_cacheraw", "1"},
-            {"save_enroll_img", "1"},
-            {"save_match_img", "1"},
-            {"save_raw", "0"},
-            {"step0_white_gain", "1"},
-            {"white_strength", "240"},
-            {"with_big_iris", "1"},
-            {"with_i8_iris", "0"},
-            {"with_iris_header", "0"},
-            {"with_small_iris", "0"},
-        },
-        "client_key");
+    static const DocumentTemplate iris(Members(kIrisMembers), "client_key");
     return iris.Build(clientKey);
 }
 

@@ -3,6 +3,7 @@
 #ifndef OCULANT_PARAMS_PARAMDOCUMENTS_H
 #define OCULANT_PARAMS_PARAMDOCUMENTS_H
 
+#include <array>
 #include <string>
 
 namespace Oculant {
@@ -11,6 +12,18 @@ namespace Oculant {
 constexpr const char* kClientKeyVariable = "OCULANT_CLIENT_KEY";
 // The key when the variable is not set.
 constexpr const char* kDefaultClientKey = "opal";
+
+// One member of a parameter document.
+struct ParamMember {
+    const char* name;
+    const char* value;
+};
+
+// The members of the two documents, whose texts hold them in byte order of
+// their names. The iris document's client_key gets the setting's value, not
+// the empty one listed.
+extern const std::array<ParamMember, 11> kCameraMembers;
+extern const std::array<ParamMember, 28> kIrisMembers;
 
 std::string BuildCameraParams();
 
