@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 
 // Oculant_EXPORTS is defined by the build while it compiles the DLL itself;
 // hosts see dllimport. OCULANT_STATIC builds the sources into a host directly.
@@ -47,9 +46,11 @@ enum ErrorCode : int {
 
 // The result of a capture. The library fills only the two paths; the buffers
 // are the host's: an array stored there must come from new[], and the record
-// releases it with delete[]. A record cannot be copied (no two records may
-// release one buffer); moving it hands its buffers over.
-struct IrisDataInfo {
+// releases it with delete[] (inside Oculant.dll, so host and DLL must share
+// one C runtime heap, as they must for any class exported from a DLL). A
+// record cannot be copied (no two records may release one buffer); moving it
+// hands its buffers over.
+struct OCULANT_API IrisDataInfo {
     unsigned char* pBuffer1 = nullptr;
     int nBuffer1Len = 0;
     unsigned char* pBuffer2 = nullptr;
@@ -57,40 +58,18 @@ struct IrisDataInfo {
     std::string strLeftImagePath;  // full path, OEM code page
     std::string strRightImagePath; // full path, OEM code page
 
-    IrisDataInfo() = default;
+    // Null buffers, zero lengths, empty paths.
+    IrisDataInfo();
     IrisDataInfo(const IrisDataInfo&) = delete;
     IrisDataInfo& operator=(const IrisDataInfo&) = delete;
-
-    IrisDataInfo(IrisDataInfo&& other) noexcept
-        : pBuffer1(std::exchange(other.pBuffer1, nullptr)), nBuffer1Len(std::exchange(other.nBuffer1Len, 0)),
-          pBuffer2(std::exchange(other.pBuffer2, nullptr)), nBuffer2Len(std::exchange(other.nBuffer2Len, 0)),
-          strLeftImagePath(std::move(other.strLeftImagePath)),
-          strRightImagePath(std::move(other.strRightImagePath)) {}
-
-    IrisDataInfo& operator=(IrisDataInfo&& other) noexcept {
-        if (this != &other) {
-            ReleaseBuffers();
-            pBuffer1 = std::exchange(other.pBuffer1, nullptr);
-            nBuffer1Len = std::exchange(other.nBuffer1Len, 0);
-            pBuffer2 = std::exchange(other.pBuffer2, nullptr);
-            nBuffer2Len = std::exchange(other.nBuffer2Len, 0);
-            strLeftImagePath = std::move(other.strLeftImagePath);
-            strRightImagePath = std::move(other.strRightImagePath);
-        }
-        return *this;
-    }
-
-    // Inline on purpose: the buffers are released by the host's own delete[],
-    // the same runtime that allocated them.
-    ~IrisDataInfo() { ReleaseBuffers(); }
+    IrisDataInfo(IrisDataInfo&& other) noexcept;
+    // Releases this record's buffers, then takes the other's.
+    IrisDataInfo& operator=(IrisDataInfo&& other) noexcept;
+    // Releases pBuffer1, then pBuffer2, with delete[].
+    ~IrisDataInfo();
 
   private:
-    void ReleaseBuffers() noexcept {
-        delete[] pBuffer1;
-        pBuffer1 = nullptr;
-        delete[] pBuffer2;
-        pBuffer2 = nullptr;
-    }
+    void ReleaseBuffers() noexcept;
 };
 
 class C308Operator;
