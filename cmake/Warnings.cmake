@@ -1,7 +1,9 @@
-# Warning flags for the project's own targets (not for third-party code).
+# Flags for the project's own targets (not for third-party code), set for
+# each compiler family: warnings on, and for MSVC the standard's rules and
+# UTF-8 sources (a test spells "café" in UTF-8).
 add_library(oculant_warnings INTERFACE)
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT MSVC)
   target_compile_options(oculant_warnings INTERFACE -Wall -Wextra -Wpedantic)
 elseif(MSVC)
-  target_compile_options(oculant_warnings INTERFACE /W4)
+  target_compile_options(oculant_warnings INTERFACE /W4 /permissive- /utf-8)
 endif()

@@ -17,12 +17,16 @@
 #define OCULANT_API __declspec(dllimport)
 #endif
 #else
-#define OCULANT_API __attribute__((visibility("default")))
+// Shared objects export every symbol unless told otherwise.
+#define OCULANT_API
 #endif
 
 #if defined(_MSC_VER)
 #pragma warning(push)
-// The private owning pointer of COculant is never touched by the host.
+// Members of library types in exported classes: the private owning pointer
+// of COculant, never touched by the host, and the record's std::string
+// paths, for which host and DLL share one standard library (the same
+// compiler family).
 #pragma warning(disable : 4251)
 #endif
 
@@ -36,11 +40,13 @@ enum EyeMode : int {
     EYE_BOTH = 3,
 };
 
-// The library's own error codes. Every other code that GetLastErrorCode
-// returns is the SDK's own failure code made positive (or 0).
+// The codes GetLastErrorCode returns. The library's own are these three;
+// every other code is the SDK's failure result made positive (a result of 0
+// records 0), or a failed completion's status made positive (0 for a
+// positive status other than 1).
 enum ErrorCode : int {
-    IRIS_ERR_EYE_MODE = 50001,   // eye mode not EYE_LEFT, EYE_RIGHT or EYE_BOTH
-    IRIS_ERR_IMAGE_FILE = 50002, // an image of a finished capture is missing or empty
+    IRIS_ERR_EYE_MODE = 50001,   // the eye mode is not EYE_LEFT, EYE_RIGHT or EYE_BOTH
+    IRIS_ERR_IMAGE_FILE = 50002, // the camera reported success, but an image is missing or empty
     IRIS_ERR_TIMEOUT = 50003,    // no completion from the camera within the time-out
 };
 
@@ -49,19 +55,20 @@ enum ErrorCode : int {
 // releases it with delete[] (inside Oculant.dll, so host and DLL must share
 // one C runtime heap, as they must for any class exported from a DLL). A
 // record cannot be copied (no two records may release one buffer); moving it
-// hands its buffers over.
+// hands its buffers over. Any thread, one thread at a time per record.
 struct OCULANT_API IrisDataInfo {
-    unsigned char* pBuffer1 = nullptr;
-    int nBuffer1Len = 0;
-    unsigned char* pBuffer2 = nullptr;
-    int nBuffer2Len = 0;
-    std::string strLeftImagePath;  // full path, OEM code page
-    std::string strRightImagePath; // full path, OEM code page
+    unsigned char* pBuffer1 = nullptr; // the host's; never read or written by the library
+    int nBuffer1Len = 0;               // the host's length for pBuffer1
+    unsigned char* pBuffer2 = nullptr; // as pBuffer1
+    int nBuffer2Len = 0;               // as nBuffer1Len
+    std::string strLeftImagePath;      // full path of the left image, OEM code page
+    std::string strRightImagePath;     // full path of the right image, OEM code page
 
     // Null buffers, zero lengths, empty paths.
     IrisDataInfo();
     IrisDataInfo(const IrisDataInfo&) = delete;
     IrisDataInfo& operator=(const IrisDataInfo&) = delete;
+    // Takes the other record's buffers and paths; the other is left empty.
     IrisDataInfo(IrisDataInfo&& other) noexcept;
     // Releases this record's buffers, then takes the other's.
     IrisDataInfo& operator=(IrisDataInfo&& other) noexcept;
@@ -75,39 +82,49 @@ struct OCULANT_API IrisDataInfo {
 class C308Operator;
 
 // The iris reader. One reader per process: the camera's completions reach
-// only the first reader constructed. Calls are made one at a time, except
-// that StopCollect and GetLastErrorCode may be called from another thread
-// while CollectIris blocks. A reader can be neither copied nor assigned.
+// only the first reader constructed, while it exists. One call at a time,
+// and one capture at a time, except that StopCollect and GetLastErrorCode
+// may be called from another thread while CollectIris blocks. No method
+// catches exceptions: running out of memory reaches the host as
+// std::bad_alloc, a failed thread primitive as std::system_error. A reader
+// can be neither copied nor assigned.
 class OCULANT_API COculant {
   public:
-    // Makes no SDK call.
+    // Makes no SDK call and blocks on nothing. Throws std::bad_alloc when
+    // memory runs out; then no reader exists.
     COculant();
-    // Makes no SDK call: it neither closes the device nor stops a capture.
+    // Makes no SDK call: it neither stops a capture nor closes the device
+    // (call CleanUp first). Not while another thread is inside a method.
     ~COculant();
 
     COculant(const COculant&) = delete;
     COculant& operator=(const COculant&) = delete;
 
-    // Closes the device, sends the parameter documents, initialises the
-    // device with `value` and registers the completion handlers. Blocks for
-    // those SDK calls, made on the calling thread.
+    // Brings the camera up: closes the device, sends the parameter documents,
+    // initialises it with `value` and registers the completion handlers, all
+    // on the calling thread, blocking for those SDK calls. False, with the
+    // SDK's code recorded, when one of them fails. Call it before capturing,
+    // never during a capture.
     bool InitIris(long value);
 
-    // Captures one eye or both (an EyeMode) and, on true, puts the image paths
-    // into `info`; on false, `info` is untouched. Blocks until the camera
-    // completes or `timeoutSec` seconds pass.
+    // Captures one eye or both (an EyeMode) on a worker thread and blocks
+    // until the camera completes or `timeoutSec` seconds pass (0 or less: no
+    // wait). On true, `info` holds the image paths of the mode (the other
+    // eye's path empty); on false, `info` is untouched and the code says why:
+    // IRIS_ERR_EYE_MODE, IRIS_ERR_IMAGE_FILE, IRIS_ERR_TIMEOUT or the SDK's.
     bool CollectIris(IrisDataInfo& info, int eyeMode, int timeoutSec);
 
-    // Asks the SDK to stop; true when it accepted. A waiting CollectIris
-    // still ends by the camera's completion or its time-out. Any thread.
+    // Asks the SDK to stop, from any thread; returns at once. True when the
+    // SDK accepted; otherwise its code is recorded. A waiting CollectIris
+    // still ends by the camera's completion or by its time-out.
     bool StopCollect();
 
-    // Closes the device; true only when the SDK reported exactly 1. Records
-    // no error code.
+    // Closes the device, blocking for that SDK call; true only when the SDK
+    // reported exactly 1. Records no error code. Not during a capture.
     bool CleanUp();
 
-    // The last error recorded, 0 if none; a success never resets it. Any
-    // thread, returns at once.
+    // The last error code recorded (see ErrorCode), 0 if none; a success
+    // never resets it. Any thread; returns at once.
     int GetLastErrorCode() const;
 
   private:

@@ -14,7 +14,8 @@
 #define SYUIRIS_API __declspec(dllimport)
 #endif
 #else
-#define SYUIRIS_API __attribute__((visibility("default")))
+// Shared objects export every symbol unless told otherwise.
+#define SYUIRIS_API
 #endif
 
 #ifdef __cplusplus
