@@ -1,5 +1,12 @@
 // Readers that come and go, completions that come too late, and memory that
 // runs out in the middle of a capture.
+
+// operator new and delete are replaced below on top of malloc and free; GCC
+// then takes the free in delete for a mismatch with new.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 #include "Oculant.h"
 #include "SyUIrisSim.h"
 #include "sim_calls.h"

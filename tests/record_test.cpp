@@ -129,7 +129,8 @@ TEST_F(RecordTest, MoveConstructionHandsTheBuffersOver) {
             EXPECT_EQ(target.nBuffer2Len, 4);
             EXPECT_EQ(target.strLeftImagePath, "L");
             EXPECT_EQ(target.strRightImagePath, "R");
-            EXPECT_EQ(source.pBuffer1, nullptr);
+            // The moved-from record is what these look at.
+            EXPECT_EQ(source.pBuffer1, nullptr); // NOLINT(bugprone-use-after-move)
             EXPECT_EQ(source.nBuffer1Len, 0);
             EXPECT_EQ(source.pBuffer2, nullptr);
             EXPECT_EQ(source.nBuffer2Len, 0);
@@ -159,7 +160,7 @@ TEST_F(RecordTest, MoveAssignmentReleasesTheTargetsOwnBuffers) {
         EXPECT_EQ(target.pBuffer1, nullptr);
         EXPECT_EQ(target.pBuffer2, incoming);
         EXPECT_EQ(target.nBuffer2Len, 8);
-        EXPECT_EQ(source.pBuffer2, nullptr);
+        EXPECT_EQ(source.pBuffer2, nullptr); // NOLINT(bugprone-use-after-move): the moved-from record
 
         IrisDataInfo& alias = target;
         target = std::move(alias);

@@ -538,7 +538,7 @@ TEST_F(SimCameraTest, CompletionsOwedAtOnceComeInTheOrderTheyAreDue) {
 class SimEnvironmentTest : public SimCameraTest {
   protected:
     fs::path Scratch(const char* name) {
-        const fs::path path = ExecutableFolder() / (std::string("simenv-") + name);
+        fs::path path = ExecutableFolder() / (std::string("simenv-") + name);
         fs::remove(path);
         return path;
     }
@@ -582,8 +582,8 @@ TEST_F(SimEnvironmentTest, ResultsCompletionAndStatusFromTheEnvironmentAndATrace
     const std::vector<std::string> traced = {
         "Sykean_SetEnrollBothCallBack\tset",
         "Sykean_SetEnrollSingleCallBack\tset",
-        "Sykean_SetIrisParams\t"
-        "7b226372656174655f696d6167655f646972223a2231222c22736176655f656e726f6c6c5f696d67223a2231227d",
+        std::string("Sykean_SetIrisParams\t") +
+            "7b226372656174655f696d6167655f646972223a2231222c22736176655f656e726f6c6c5f696d67223a2231227d",
         "Sykean_InitIris\t-1\t",
         "Sykean_EnrollBothIris\t313233",
         "completion\tboth\t-12",

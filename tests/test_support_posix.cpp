@@ -43,6 +43,7 @@ ProcessOutcome RunProgram(const std::filesystem::path& program, const std::vecto
     args.insert(args.end(), arguments.begin(), arguments.end());
     auto pointers = [](std::vector<std::string>& texts) {
         std::vector<char*> list;
+        list.reserve(texts.size() + 1);
         for (std::string& text : texts) {
             list.push_back(text.data());
         }

@@ -64,10 +64,10 @@ class SimCamera {
 
   private:
     struct Pending {
-        Eyes eyes;
+        Eyes eyes = Eyes::Both;
         std::chrono::steady_clock::time_point due;
-        int status;
-        SySimImages images;
+        int status = 1;
+        SySimImages images = SYSIM_IMAGES_BMP;
         SaveOptions save;
         bool stopped = false;
     };
