@@ -1,5 +1,7 @@
 #include "C308Operator.h"
 
+#include "ErrorRules.h"
+
 namespace Oculant {
 
 std::atomic<C308Operator*> g_pActiveOperator{nullptr};
@@ -15,6 +17,14 @@ C308Operator::~C308Operator() {
     // and a later reader may register.
     C308Operator* expected = this;
     g_pActiveOperator.compare_exchange_strong(expected, nullptr);
+}
+
+bool C308Operator::Accepted(int result) {
+    if (result >= 1) {
+        return true;
+    }
+    RecordError(SdkFailureCode(result));
+    return false;
 }
 
 } // namespace Oculant

@@ -62,6 +62,9 @@ class C308Operator {
 
     int ErrorCode() const { return m_nErrorCode.load(); }
     void RecordError(int code) { m_nErrorCode.store(code); }
+    // True when an SDK call's result is 1 or more; otherwise records it by
+    // the SDK result rule.
+    bool Accepted(int result);
 
   private:
     friend struct C308OperatorProbe; // tests look at the state

@@ -1,5 +1,4 @@
 #include "C308Operator.h"
-#include "ErrorRules.h"
 #include "sdk/SyUIris.h"
 
 #include <algorithm>
@@ -65,12 +64,7 @@ bool C308Operator::StartEnroll() {
         RecordError(IRIS_ERR_EYE_MODE);
         return false;
     }
-    const int result = enroll(m_strEnrollId.c_str());
-    if (result < 1) {
-        RecordError(SdkFailureCode(result));
-        return false;
-    }
-    return true;
+    return Accepted(enroll(m_strEnrollId.c_str()));
 }
 
 bool C308Operator::WaitForCompletion(std::unique_lock<std::mutex>& lock, int timeoutSec) {

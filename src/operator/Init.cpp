@@ -1,6 +1,5 @@
 #include "C308Operator.h"
 #include "CompletionHandlers.h"
-#include "ErrorRules.h"
 #include "sdk/SyUIris.h"
 
 namespace Oculant {
@@ -10,9 +9,7 @@ bool C308Operator::Init(long value) {
     if (!PushParams()) {
         return false;
     }
-    const int result = Sykean_InitIris(value, "");
-    if (result < 1) {
-        RecordError(SdkFailureCode(result));
+    if (!Accepted(Sykean_InitIris(value, ""))) {
         return false;
     }
     // The images folder is in place before any completion can arrive.

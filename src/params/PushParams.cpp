@@ -1,5 +1,4 @@
 #include "operator/C308Operator.h"
-#include "operator/ErrorRules.h"
 #include "params/ParamDocuments.h"
 #include "sdk/SyUIris.h"
 
@@ -11,17 +10,9 @@ bool C308Operator::PushParams() {
     const std::string camera = BuildCameraParams();
     const std::string iris = BuildIrisParams();
 
-    const int cameraResult = Sykean_SetCameraParams(0, camera.c_str());
-    if (cameraResult < 1) {
-        RecordError(SdkFailureCode(cameraResult));
-        return false;
-    }
-    const int irisResult = Sykean_SetIrisParams(iris.c_str());
-    if (irisResult < 1) {
-        RecordError(SdkFailureCode(irisResult));
-        return false;
-    }
-    return true;
+    // The iris document is not sent once the camera document was refused.
+    return Accepted(Sykean_SetCameraParams(0, camera.c_str())) &&
+           Accepted(Sykean_SetIrisParams(iris.c_str()));
 }
 
 } // namespace Oculant

@@ -1,7 +1,6 @@
 #include "Oculant.h"
 
 #include "operator/C308Operator.h"
-#include "operator/ErrorRules.h"
 #include "sdk/SyUIris.h"
 
 #include <utility>
@@ -25,14 +24,7 @@ bool COculant::CollectIris(IrisDataInfo& info, int eyeMode, int timeoutSec) {
     return ok;
 }
 
-bool COculant::StopCollect() {
-    const int r = Sykean_Stop();
-    if (r >= 1) {
-        return true;
-    }
-    m_pOperator->RecordError(SdkFailureCode(r));
-    return false;
-}
+bool COculant::StopCollect() { return m_pOperator->Accepted(Sykean_Stop()); }
 
 bool COculant::CleanUp() { return Sykean_CloseIris() == 1; }
 
