@@ -40,7 +40,7 @@ enum EyeMode : int {
     EYE_BOTH = 3,
 };
 
-// The codes GetLastErrorCode returns. The library's own are these three;
+// The codes GetLastErrorCode returns. The library's own are these four;
 // every other code is the SDK's failure result made positive (a result of 0
 // records 0), or a failed completion's status made positive (0 for a
 // positive status other than 1).
@@ -48,6 +48,7 @@ enum ErrorCode : int {
     IRIS_ERR_EYE_MODE = 50001,   // the eye mode is not EYE_LEFT, EYE_RIGHT or EYE_BOTH
     IRIS_ERR_IMAGE_FILE = 50002, // the camera reported success, but an image is missing or empty
     IRIS_ERR_TIMEOUT = 50003,    // no completion from the camera within the time-out
+    IRIS_ERR_BUSY = 50004,       // InitIris or CollectIris while a capture or InitIris runs
 };
 
 // The result of a capture. The library fills only the two paths; the buffers
@@ -82,9 +83,11 @@ struct OCULANT_API IrisDataInfo {
 class C308Operator;
 
 // The iris reader. One reader per process: the camera's completions reach
-// only the first reader constructed, while it exists. One call at a time,
-// and one capture at a time, except that StopCollect and GetLastErrorCode
-// may be called from another thread while CollectIris blocks. No method
+// only the first reader constructed, while it exists. One capture at a time:
+// InitIris or CollectIris while a capture or InitIris runs returns false at
+// once with IRIS_ERR_BUSY; StopCollect, CleanUp and GetLastErrorCode may be
+// called from another thread while CollectIris blocks. A completion ends
+// only the capture whose enrollment it ends. No method
 // catches exceptions: running out of memory reaches the host as
 // std::bad_alloc, a failed thread primitive as std::system_error. A reader
 // can be neither copied nor assigned.
@@ -94,7 +97,9 @@ class OCULANT_API COculant {
     // memory runs out; then no reader exists.
     COculant();
     // Makes no SDK call: it neither stops a capture nor closes the device
-    // (call CleanUp first). Not while another thread is inside a method.
+    // (call CleanUp first). Not while another thread is inside a method. A
+    // completion that the camera delivers later reaches no reader; one being
+    // handled as the reader goes is finished first.
     ~COculant();
 
     COculant(const COculant&) = delete;
@@ -103,15 +108,20 @@ class OCULANT_API COculant {
     // Brings the camera up: closes the device, sends the parameter documents,
     // initialises it with `value` and registers the completion handlers, all
     // on the calling thread, blocking for those SDK calls. False, with the
-    // SDK's code recorded, when one of them fails. Call it before capturing,
-    // never during a capture.
+    // SDK's code recorded, when one of them fails; IRIS_ERR_BUSY during a
+    // capture. Call it before capturing. From then on Oculant.dll stays
+    // loaded until the process ends: the SDK holds its handlers.
     bool InitIris(long value);
 
     // Captures one eye or both (an EyeMode) on a worker thread and blocks
-    // until the camera completes or `timeoutSec` seconds pass (0 or less: no
-    // wait). On true, `info` holds the image paths of the mode (the other
+    // until the camera completes this capture's enrollment or `timeoutSec`
+    // seconds pass (0 or less: no wait). When the camera still owes the
+    // completion of an earlier, timed-out capture, it first asks the camera
+    // to stop and waits for that completion, for at most `timeoutSec` from
+    // the call. On true, `info` holds the image paths of the mode (the other
     // eye's path empty); on false, `info` is untouched and the code says why:
-    // IRIS_ERR_EYE_MODE, IRIS_ERR_IMAGE_FILE, IRIS_ERR_TIMEOUT or the SDK's.
+    // IRIS_ERR_EYE_MODE, IRIS_ERR_IMAGE_FILE, IRIS_ERR_TIMEOUT,
+    // IRIS_ERR_BUSY or the SDK's.
     bool CollectIris(IrisDataInfo& info, int eyeMode, int timeoutSec);
 
     // Asks the SDK to stop, from any thread; returns at once. True when the
@@ -120,7 +130,8 @@ class OCULANT_API COculant {
     bool StopCollect();
 
     // Closes the device, blocking for that SDK call; true only when the SDK
-    // reported exactly 1. Records no error code. Not during a capture.
+    // reported exactly 1. Records no error code. Allowed during a capture,
+    // which then ends by the camera's completion or its time-out.
     bool CleanUp();
 
     // The last error code recorded (see ErrorCode), 0 if none; a success

@@ -28,6 +28,8 @@ const std::string& ImagesFolderText() {
 }
 
 const std::string kLeftPath = ImagesFolderText() + "enroll_left_irisimage_step0.bmp";
+const std::string kCameraCall = "Sykean_SetCameraParams";
+const std::string kIrisCall = "Sykean_SetIrisParams";
 const std::string kRightPath = ImagesFolderText() + "enroll_right_irisimage_step0.bmp";
 
 struct Outcome {
@@ -283,25 +285,23 @@ TEST_P(StartRefusalTest, EndsTheRunAtOnceWithTheSdkCode) {
     EXPECT_EQ(names, c.calls);
 }
 
-const std::string kCamera = "Sykean_SetCameraParams";
-const std::string kIris = "Sykean_SetIrisParams";
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, StartRefusalTest,
     ::testing::Values(
-        StartCase{Oculant::EYE_BOTH, "Sykean_SetCameraParams", -5, 5, {kCamera}},
-        StartCase{Oculant::EYE_LEFT, "Sykean_SetIrisParams", 0, 0, {kCamera, kIris}},
+        StartCase{Oculant::EYE_BOTH, "Sykean_SetCameraParams", -5, 5, {kCameraCall}},
+        StartCase{Oculant::EYE_LEFT, "Sykean_SetIrisParams", 0, 0, {kCameraCall, kIrisCall}},
         StartCase{
-            Oculant::EYE_BOTH, "Sykean_EnrollBothIris", -3, 3, {kCamera, kIris, "Sykean_EnrollBothIris"}},
+            Oculant::EYE_BOTH, "Sykean_EnrollBothIris", -3, 3, {kCameraCall, kIrisCall, "Sykean_EnrollBothIris"}},
         StartCase{
-            Oculant::EYE_BOTH, "Sykean_EnrollBothIris", 0, 0, {kCamera, kIris, "Sykean_EnrollBothIris"}},
+            Oculant::EYE_BOTH, "Sykean_EnrollBothIris", 0, 0, {kCameraCall, kIrisCall, "Sykean_EnrollBothIris"}},
         StartCase{
-            Oculant::EYE_LEFT, "Sykean_EnrollLeftIris", -8, 8, {kCamera, kIris, "Sykean_EnrollLeftIris"}},
+            Oculant::EYE_LEFT, "Sykean_EnrollLeftIris", -8, 8, {kCameraCall, kIrisCall, "Sykean_EnrollLeftIris"}},
         StartCase{Oculant::EYE_RIGHT,
                   "Sykean_EnrollRightIris",
                   INT_MIN,
                   INT_MAX,
-                  {kCamera, kIris, "Sykean_EnrollRightIris"}}));
+                  {kCameraCall, kIrisCall, "Sykean_EnrollRightIris"}}));
 
 TEST_F(CaptureTest, AnEyeModeOutsideOneToThreeFailsAfterBothDocumentsWereSent) {
     Init();
@@ -322,15 +322,16 @@ TEST_F(CaptureTest, AnEyeModeOutsideOneToThreeFailsAfterBothDocumentsWereSent) {
 
 TEST_F(CaptureTest, ATimeOutOfZeroOrLessWaitsForNothing) {
     Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    EXPECT_TRUE(Capture(Oculant::EYE_BOTH, 0).ok) << "a completion during the enroll call still counts";
     SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0);
     for (int timeout : {0, -1, INT_MIN}) {
         const Outcome outcome = Capture(Oculant::EYE_BOTH, timeout);
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
-        EXPECT_LT(outcome.elapsed, 5s);
+        // Not even the shortest wait a positive time-out would mean.
+        EXPECT_LT(outcome.elapsed, 1s) << timeout;
     }
-    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
-    EXPECT_TRUE(Capture(Oculant::EYE_BOTH, 0).ok) << "a completion during the enroll call still counts";
 }
 
 TEST_F(CaptureTest, ATimeOutOfNSecondsEndsNoEarlierThanNSeconds) {
@@ -370,16 +371,147 @@ TEST_F(CaptureTest, ALateCompletionIsClearedByTheNextRunThatStartsAfterIt) {
     ExpectRecordUntouched();
 }
 
-TEST_F(CaptureTest, ALateCompletionArrivingDuringTheNextRunEndsThatRun) {
-    Init();
-    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 2500);
-    EXPECT_FALSE(Capture(Oculant::EYE_BOTH, 1).ok);
+// --- Late completions --------------------------------------------------------
 
-    SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0);
-    const Outcome outcome = Capture(Oculant::EYE_BOTH, 30);
-    EXPECT_TRUE(outcome.ok) << "the completion carries no run's identity";
+// The names of the calls the camera received from `from` on.
+std::vector<std::string> NamesFrom(int from) {
+    const auto names = RecordedNames();
+    return std::vector<std::string>(names.begin() + from, names.end());
+}
+
+class LateCompletionTest : public CaptureTest {
+  protected:
+    // A capture that times out after 1 s while the camera needs 1.3 s: its
+    // completion is owed when the next capture starts.
+    void TimeOutOwingACompletion(int eyeMode, int status = 1) {
+        SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 1300);
+        SySim_SetStatus(status);
+        ASSERT_FALSE(Capture(eyeMode, 1).ok);
+        ASSERT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
+        ASSERT_EQ(SySim_WaitIdle(0), 0) << "the camera still owes it";
+    }
+};
+
+TEST_F(LateCompletionTest, TheNextCaptureStopsTheEarlierEnrollmentThenEndsOnItsOwnCompletion) {
+    Init();
+    TimeOutOwingACompletion(Oculant::EYE_BOTH);
+    const int from = SySim_CallCount();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600);
+    SySim_SetStatus(1);
+
+    const Outcome outcome = Capture(Oculant::EYE_BOTH, 10);
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_GE(outcome.elapsed, 600ms) << "it took its own enrollment's time";
     EXPECT_EQ(info.strLeftImagePath, kLeftPath);
-    EXPECT_LT(outcome.elapsed, 20s);
+    EXPECT_EQ(info.strRightImagePath, kRightPath);
+    EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT) << "a success records nothing";
+    const std::vector<std::string> expected = {kCameraCall, kIrisCall, "Sykean_Stop", "completion",
+                                               "Sykean_EnrollBothIris", "completion"};
+    EXPECT_EQ(NamesFrom(from), expected) << "its enrollment starts once the earlier one has ended";
+    const auto calls = RecordedCalls();
+    EXPECT_EQ(calls[static_cast<std::size_t>(from) + 3].args[1].value, SYSIM_STATUS_STOPPED);
+}
+
+TEST_F(LateCompletionTest, ALateLeftEyeCompletionDoesNotEndARightEyeCapture) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    ASSERT_TRUE(Capture(Oculant::EYE_RIGHT, 10).ok) << "leaves a right image from earlier";
+    TimeOutOwingACompletion(Oculant::EYE_LEFT);
+
+    // The right enrollment saves nothing: its image is the earlier one's.
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600);
+    SySim_SetEyeImages(SYSIM_IMAGES_BMP, SYSIM_IMAGES_NONE);
+    info.strRightImagePath = "earlier-right";
+    EXPECT_FALSE(Capture(Oculant::EYE_RIGHT, 10).ok);
+    EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_IMAGE_FILE);
+    EXPECT_EQ(info.strRightImagePath, "earlier-right");
+}
+
+struct LateFailureCase {
+    const char* name;
+    int stopResult; // what the camera answers the capture's own stop
+};
+
+void PrintTo(const LateFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class LateFailureTest : public LateCompletionTest, public ::testing::WithParamInterface<LateFailureCase> {};
+
+TEST_P(LateFailureTest, ALateFailureDoesNotChangeTheNextCapturesResultOrCode) {
+    Init();
+    TimeOutOwingACompletion(Oculant::EYE_BOTH, -12);
+    SySim_SetNextResult("Sykean_Stop", GetParam().stopResult);
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600);
+    SySim_SetStatus(1);
+
+    const Outcome outcome = Capture(Oculant::EYE_BOTH, 10);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_GE(outcome.elapsed, 600ms);
+    EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT)
+        << "neither the late failure nor the capture's own stop is recorded";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, LateFailureTest,
+                         ::testing::Values(LateFailureCase{"stop accepted", 1},
+                                           LateFailureCase{"stop refused", -9}));
+
+TEST_F(LateCompletionTest, ACameraThatDropsACompletionCostsOneBoundedWait) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0);
+    ASSERT_FALSE(Capture(Oculant::EYE_BOTH, 0).ok);
+
+    // Nothing comes for the dropped enrollment: the next capture gives up
+    // within its time-out, without starting its own.
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 100);
+    int from = SySim_CallCount();
+    const Outcome waited = Capture(Oculant::EYE_BOTH, 1);
+    EXPECT_FALSE(waited.ok);
+    EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
+    EXPECT_GE(waited.elapsed, 1s);
+    EXPECT_LT(waited.elapsed, 1900ms) << "the time-out bounds that wait, not that wait and another";
+    const std::vector<std::string> noEnroll = {kCameraCall, kIrisCall, "Sykean_Stop"};
+    EXPECT_EQ(NamesFrom(from), noEnroll);
+    ExpectRecordUntouched();
+
+    // Then the count starts afresh.
+    from = SySim_CallCount();
+    const Outcome next = Capture(Oculant::EYE_BOTH, 10);
+    EXPECT_TRUE(next.ok);
+    EXPECT_EQ(NamesFrom(from).size(), 4u) << "no stop, no wait";
+}
+
+TEST_F(LateCompletionTest, WithATimeOutOfZeroAnOwedCompletionIsNotWaitedFor) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0);
+    ASSERT_FALSE(Capture(Oculant::EYE_BOTH, 0).ok);
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    const int from = SySim_CallCount();
+    const Outcome outcome = Capture(Oculant::EYE_BOTH, 0);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
+    EXPECT_LT(outcome.elapsed, 1s);
+    const std::vector<std::string> noEnroll = {kCameraCall, kIrisCall, "Sykean_Stop"};
+    EXPECT_EQ(NamesFrom(from), noEnroll);
+}
+
+TEST_F(LateCompletionTest, AfterACloseACaptureWorksNormally) {
+    for (const bool byCleanUp : {true, false}) {
+        SCOPED_TRACE(byCleanUp ? "CleanUp" : "the close of InitIris");
+        Init();
+        SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0); // owed, and never coming
+        ASSERT_FALSE(Capture(Oculant::EYE_BOTH, 0).ok);
+        if (byCleanUp) {
+            ASSERT_TRUE(reader->CleanUp());
+        }
+        Init();
+
+        SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 300);
+        const Outcome outcome = Capture(Oculant::EYE_BOTH, 10);
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_GE(outcome.elapsed, 300ms);
+        EXPECT_LT(outcome.elapsed, 5s);
+        const std::vector<std::string> ownOnly = {kCameraCall, kIrisCall, "Sykean_EnrollBothIris", "completion"};
+        EXPECT_EQ(NamesFrom(firstCaptureCall), ownOnly) << "nothing to stop, nothing to wait for";
+    }
 }
 
 // --- Other threads during a run ---------------------------------------------
@@ -441,6 +573,48 @@ TEST_F(StopDuringRunTest, ARefusedStopCollectDoesNotEndTheRun) {
     EXPECT_EQ(run.stopResult, 0);
     EXPECT_TRUE(outcome.ok) << "still ended by the camera's completion";
     EXPECT_EQ(reader->GetLastErrorCode(), 6) << "recorded by StopCollect, kept by the successful run";
+}
+
+TEST_F(StopDuringRunTest, CleanUpDuringARunEndsItByTheCamerasFailedCompletion) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600000);
+    std::atomic<int> closed{-1};
+    std::thread closer([&] {
+        if (WaitForEnrollCall(30s)) {
+            closed = reader->CleanUp() ? 1 : 0;
+        }
+    });
+    const Outcome outcome = Capture(Oculant::EYE_LEFT, 60);
+    closer.join();
+    EXPECT_EQ(closed.load(), 1);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(reader->GetLastErrorCode(), -SYSIM_STATUS_STOPPED) << "its own completion, not the time-out";
+    EXPECT_LT(outcome.elapsed, 30s);
+}
+
+TEST_F(CaptureTest, ACaptureOrInitInsideARunningCaptureIsRefusedAtOnce) {
+    Init();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 800);
+    std::thread running([&] { EXPECT_TRUE(Capture(Oculant::EYE_BOTH, 30).ok); });
+    ASSERT_TRUE(WaitForEnrollCall(30s));
+    const int calls = SySim_CallCount();
+
+    IrisDataInfo other;
+    other.strLeftImagePath = "other-left";
+    const Clock::time_point start = Clock::now();
+    EXPECT_FALSE(reader->CollectIris(other, Oculant::EYE_LEFT, 30));
+    EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_BUSY);
+    EXPECT_FALSE(reader->InitIris(0));
+    EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_BUSY);
+    EXPECT_LT(Clock::now() - start, 500ms) << "refused at once, not after the running capture";
+    EXPECT_EQ(other.strLeftImagePath, "other-left");
+    EXPECT_EQ(SySim_CallCount(), calls) << "the refused calls reached no SDK function";
+
+    running.join();
+    EXPECT_EQ(info.strLeftImagePath, kLeftPath) << "the running capture ended as its own";
+    EXPECT_EQ(info.strRightImagePath, kRightPath);
+    EXPECT_EQ(RecordedCalls().back().name, "completion");
+    EXPECT_TRUE(Capture(Oculant::EYE_LEFT, 30).ok) << "and the reader is free again";
 }
 
 TEST_F(CaptureTest, GetLastErrorCodeFromAnotherThreadSeesTheOldOrTheNewCode) {

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <random>
 
 namespace {
 
@@ -56,22 +57,61 @@ class LifetimeTest : public ::testing::Test {
     }
 };
 
-TEST_F(LifetimeTest, ACompletionAfterTheReaderWasDestroyedChangesNothing) {
+TEST_F(LifetimeTest, ACompletionAfterTheReaderWasDestroyedReachesNoOtherReader) {
     {
         Oculant::COculant reader;
         ASSERT_TRUE(reader.InitIris(0));
-        SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 200);
+        SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 300);
+        SySim_SetStatus(-12);
         Oculant::IrisDataInfo info;
         ASSERT_FALSE(reader.CollectIris(info, Oculant::EYE_BOTH, 0))
             << "times out at once, the camera owes it";
     }
+    // Registered in the first reader's place before the completion comes.
+    Oculant::COculant later;
     ASSERT_EQ(SySim_WaitIdle(10000), 1);
     const auto calls = RecordedCalls();
     ASSERT_EQ(calls.back().name, "completion") << "the handler was called after the reader had gone";
-    EXPECT_EQ(calls.back().result, 0);
+    EXPECT_EQ(later.GetLastErrorCode(), 0) << "the failure was owed to the first reader's capture";
 
-    Oculant::COculant later;
+    ASSERT_TRUE(later.InitIris(0));
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    SySim_SetStatus(1);
+    Oculant::IrisDataInfo info;
+    EXPECT_TRUE(later.CollectIris(info, Oculant::EYE_BOTH, 5)) << "its own capture is its own";
     EXPECT_EQ(later.GetLastErrorCode(), 0);
+}
+
+int EnvInt(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::atoi(text) : fallback;
+}
+
+// Readers that time out, maybe close the device, and are destroyed at random
+// moments around their late completions: before, while and after the
+// camera's thread handles them. OCULANT_LIFETIME_READERS sets how many.
+TEST_F(LifetimeTest, ReadersDestroyedAroundTheirLateCompletions) {
+    const int readers = EnvInt("OCULANT_LIFETIME_READERS", 2000);
+    std::mt19937 random(7);
+    SySim_SetRecording(0);
+    int timedOut = 0;
+    for (int i = 0; i < readers; ++i) {
+        auto reader = std::make_unique<Oculant::COculant>();
+        ASSERT_TRUE(reader->InitIris(0));
+        SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, std::uniform_int_distribution<int>(0, 2)(random));
+        Oculant::IrisDataInfo info;
+        timedOut += reader->CollectIris(info, Oculant::EYE_BOTH, 0) ? 0 : 1;
+        if (random() % 2 == 0) {
+            reader->CleanUp(); // the close ends the owed enrollment at once
+        }
+        // A moment of its own before the reader goes; spun, not slept.
+        for (unsigned spin = random() % 20000; spin > 0; --spin) {
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        }
+        reader.reset();
+    }
+    ASSERT_EQ(SySim_WaitIdle(10000), 1);
+    EXPECT_GT(timedOut, 0) << "some completions came after their capture";
 }
 
 TEST_F(LifetimeTest, AReaderMadeAfterAnotherWasDestroyedRegistersAndCaptures) {

@@ -389,7 +389,21 @@ TEST_F(SimCameraTest, ImageKinds) {
     ASSERT_EQ(Sykean_EnrollBothIris("123"), 1);
     EXPECT_FALSE(fs::exists(LeftImage())) << "nothing is written";
     EXPECT_EQ(ReadFile(RightImage()), "kept") << "nothing is replaced";
-    EXPECT_EQ(Completions().size(), 4u);
+
+    // Each eye of a both-eye enrollment as it is scripted.
+    SySim_SetEyeImages(SYSIM_IMAGES_BMP, SYSIM_IMAGES_NONE);
+    ASSERT_EQ(Sykean_EnrollBothIris("123"), 1);
+    ExpectEyeBitmap(ReadFile(LeftImage()));
+    EXPECT_FALSE(fs::exists(RightImage()));
+    SySim_SetEyeImages(SYSIM_IMAGES_EMPTY, SYSIM_IMAGES_BMP);
+    ASSERT_EQ(Sykean_EnrollBothIris("123"), 1);
+    EXPECT_EQ(fs::file_size(LeftImage()), 0u);
+    ExpectEyeBitmap(ReadFile(RightImage()));
+    SySim_SetEyeImages(SYSIM_IMAGES_NONE, SYSIM_IMAGES_KEEP);
+    ASSERT_EQ(Sykean_EnrollRightIris("123"), 1);
+    EXPECT_EQ(fs::file_size(LeftImage()), 0u) << "a right-eye enrollment leaves the left image alone";
+    ExpectEyeBitmap(ReadFile(RightImage()));
+    EXPECT_EQ(Completions().size(), 7u);
 }
 
 TEST_F(SimCameraTest, WithoutRecordingCallsAndCompletionsLeaveNoTraceButStillHappen) {
@@ -519,7 +533,7 @@ TEST_F(SimCameraTest, ResetDropsOwedCompletionsUndelivered) {
     EXPECT_TRUE(Completions().empty());
 }
 
-TEST_F(SimCameraTest, CompletionsOwedAtOnceComeInTheOrderTheyAreDue) {
+TEST_F(SimCameraTest, CompletionsComeInTheOrderTheirEnrollmentsStarted) {
     RegisterAndAskForImages();
     SySim_SetStatus(7);
     SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 400);
@@ -529,8 +543,21 @@ TEST_F(SimCameraTest, CompletionsOwedAtOnceComeInTheOrderTheyAreDue) {
     ASSERT_EQ(Sykean_EnrollLeftIris("123"), 1);
     ASSERT_TRUE(WaitForCompletions(2));
     const auto completions = Completions();
-    EXPECT_EQ(completions[0].status, 8);
-    EXPECT_EQ(completions[1].status, 7);
+    EXPECT_EQ(completions[0].status, 7) << "the later, shorter enrollment waits for the earlier";
+    EXPECT_EQ(completions[1].status, 8);
+}
+
+TEST_F(SimCameraTest, EnrollCountCountsAcceptedEnrollmentsRecordedOrNot) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0);
+    ASSERT_EQ(Sykean_EnrollLeftIris("123"), 1);
+    SySim_SetNextResult("Sykean_EnrollBothIris", 0);
+    ASSERT_EQ(Sykean_EnrollBothIris("123"), 0);
+    SySim_SetRecording(0);
+    ASSERT_EQ(Sykean_EnrollRightIris("123"), 1);
+    EXPECT_EQ(SySim_EnrollCount(), 2) << "the refused one is not counted";
+    SySim_Reset();
+    EXPECT_EQ(SySim_EnrollCount(), 0);
 }
 
 // The environment-variable script, in a host that never touches the control

@@ -2,6 +2,7 @@
 // tests and the demo. By default it behaves like a working camera: every
 // operation returns 1, and an accepted enrollment ends 1500 ms later, on a
 // thread of the simulator's own, with its images saved and status 1.
+// Enrollments complete in the order they started.
 //
 // Without this API the simulator reads its script from environment variables
 // at each call (SYUIRIS_SIM_DELAY_MS, SYUIRIS_SIM_STATUS,
@@ -72,6 +73,9 @@ SYUIRIS_API int SySim_SetNextResult(const char* operation, int result);
 SYUIRIS_API void SySim_SetCompletion(SySimCompletion how, int delayMs);
 SYUIRIS_API void SySim_SetStatus(int status);
 SYUIRIS_API void SySim_SetImages(SySimImages images);
+// The images of each eye apart: a both-eye enrollment can save one and not
+// the other. SySim_SetImages(x) is SySim_SetEyeImages(x, x).
+SYUIRIS_API void SySim_SetEyeImages(SySimImages left, SySimImages right);
 
 // The record, oldest first. Texts stay valid until SySim_Reset.
 SYUIRIS_API int SySim_CallCount(void);
@@ -90,6 +94,10 @@ SYUIRIS_API void SySim_SetRecording(int enabled);
 // of this process in nanoseconds since its epoch, read just before the call.
 // 0 before the first completion.
 SYUIRIS_API long long SySim_LastCompletionTime(void);
+
+// How many enroll calls the camera accepted since SySim_Reset, counted
+// whether or not calls are recorded.
+SYUIRIS_API int SySim_EnrollCount(void);
 
 // The calling thread's id, in the terms of SySimCall::threadId.
 SYUIRIS_API unsigned long long SySim_ThreadId(void);

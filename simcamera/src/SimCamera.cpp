@@ -179,10 +179,15 @@ int SimCamera::Enroll(Eyes eyes, const char* enrollId) {
     if (result < 1) {
         return result;
     }
+    ++m_enrollCount;
     const Behaviour behaviour = m_settings.Current();
-    const Pending enrollment{eyes,
-                             std::chrono::steady_clock::now() + std::chrono::milliseconds(behaviour.delayMs),
-                             behaviour.status, behaviour.images, m_save};
+    // A camera finishes its enrollments in the order they started.
+    auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(behaviour.delayMs);
+    for (const Pending& earlier : m_pending) {
+        due = std::max(due, earlier.due);
+    }
+    const Pending enrollment{eyes,           due, behaviour.status, behaviour.leftImage, behaviour.rightImage,
+                             m_save};
     switch (behaviour.completion) {
     case SYSIM_COMPLETION_NEVER:
         break;
@@ -242,7 +247,7 @@ void SimCamera::Deliver(std::unique_lock<std::mutex>& lock, const Pending& enrol
     const Sykean_EnrollCallBack handler = both ? m_bothHandler : m_singleHandler;
     lock.unlock();
     if (!enrollment.stopped && enrollment.status == 1) {
-        SaveEnrollImages(enrollment.eyes, enrollment.images, enrollment.save);
+        SaveEnrollImages(enrollment.eyes, enrollment.leftImage, enrollment.rightImage, enrollment.save);
     }
     int handlerResult = 0;
     if (handler != nullptr) {
@@ -296,6 +301,7 @@ void SimCamera::Reset() {
     m_bothHandler = nullptr;
     m_singleHandler = nullptr;
     m_pending.clear();
+    m_enrollCount = 0;
     m_recording = true;
     ++m_generation;
     m_calls.clear();

@@ -58,6 +58,7 @@ class SimCamera {
     }
     void SetRecording(bool enabled);
     long long LastCompletionTime() const { return m_lastCompletion.load(); }
+    int EnrollCount() const { return m_enrollCount.load(); }
     int CallCount();
     bool GetCall(int index, SySimCall& out);
     bool WaitIdle(int timeoutMs);
@@ -67,7 +68,8 @@ class SimCamera {
         Eyes eyes = Eyes::Both;
         std::chrono::steady_clock::time_point due;
         int status = 1;
-        SySimImages images = SYSIM_IMAGES_BMP;
+        SySimImages leftImage = SYSIM_IMAGES_BMP;
+        SySimImages rightImage = SYSIM_IMAGES_BMP;
         SaveOptions save;
         bool stopped = false;
     };
@@ -95,6 +97,7 @@ class SimCamera {
     std::vector<char> m_parseBuffer = std::vector<char>(8192); // used under m_mutex
     std::deque<CallRecord> m_calls;                            // a deque keeps recorded texts in place
     std::atomic<long long> m_lastCompletion{0};
+    std::atomic<int> m_enrollCount{0}; // accepted since the last reset
 };
 
 } // namespace sim

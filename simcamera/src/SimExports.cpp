@@ -44,8 +44,14 @@ void SySim_SetStatus(int status) {
 }
 
 void SySim_SetImages(SySimImages images) {
-    Camera().Script([&](sim::Settings& s) { s.SetImages(images); });
+    Camera().Script([&](sim::Settings& s) { s.SetImages(images, images); });
 }
+
+void SySim_SetEyeImages(SySimImages left, SySimImages right) {
+    Camera().Script([&](sim::Settings& s) { s.SetImages(left, right); });
+}
+
+int SySim_EnrollCount(void) { return Camera().EnrollCount(); }
 
 void SySim_SetRecording(int enabled) { Camera().SetRecording(enabled != 0); }
 

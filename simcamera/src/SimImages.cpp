@@ -29,17 +29,19 @@ void SaveOne(bool leftEye, SySimImages kind) {
 
 } // namespace
 
-void SaveEnrollImages(Eyes eyes, SySimImages kind, const SaveOptions& options) {
+void SaveEnrollImages(Eyes eyes, SySimImages left, SySimImages right, const SaveOptions& options) {
+    const bool withLeft = eyes != Eyes::Right && left != SYSIM_IMAGES_KEEP;
+    const bool withRight = eyes != Eyes::Left && right != SYSIM_IMAGES_KEEP;
     // Keeping touches nothing, not even the folder.
-    if (kind == SYSIM_IMAGES_KEEP || !platform::PrepareImagesFolder(options.createImageDir) ||
+    if ((!withLeft && !withRight) || !platform::PrepareImagesFolder(options.createImageDir) ||
         !options.saveEnrollImage) {
         return;
     }
-    if (eyes != Eyes::Right) {
-        SaveOne(true, kind);
+    if (withLeft) {
+        SaveOne(true, left);
     }
-    if (eyes != Eyes::Left) {
-        SaveOne(false, kind);
+    if (withRight) {
+        SaveOne(false, right);
     }
 }
 

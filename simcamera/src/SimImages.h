@@ -17,7 +17,8 @@ struct SaveOptions {
     bool saveEnrollImage = false;
 };
 
-void SaveEnrollImages(Eyes eyes, SySimImages kind, const SaveOptions& options);
+// Saves the images of the enrolled eyes, each as its kind says.
+void SaveEnrollImages(Eyes eyes, SySimImages left, SySimImages right, const SaveOptions& options);
 
 } // namespace sim
 

@@ -92,9 +92,10 @@ void Settings::SetStatus(int status) {
     m_behaviour.status = status;
 }
 
-void Settings::SetImages(SySimImages images) {
+void Settings::SetImages(SySimImages left, SySimImages right) {
     m_scripted = true;
-    m_behaviour.images = images;
+    m_behaviour.leftImage = left;
+    m_behaviour.rightImage = right;
 }
 
 int Settings::TakeResult(const char* operation, int fallback) {
@@ -125,13 +126,16 @@ Behaviour Settings::Current() const {
     } else if (EnvIs("SYUIRIS_SIM_COMPLETION", "never")) {
         behaviour.completion = SYSIM_COMPLETION_NEVER;
     }
+    SySimImages images = SYSIM_IMAGES_BMP;
     if (EnvIs("SYUIRIS_SIM_IMAGES", "empty")) {
-        behaviour.images = SYSIM_IMAGES_EMPTY;
+        images = SYSIM_IMAGES_EMPTY;
     } else if (EnvIs("SYUIRIS_SIM_IMAGES", "none")) {
-        behaviour.images = SYSIM_IMAGES_NONE;
+        images = SYSIM_IMAGES_NONE;
     } else if (EnvIs("SYUIRIS_SIM_IMAGES", "keep")) {
-        behaviour.images = SYSIM_IMAGES_KEEP;
+        images = SYSIM_IMAGES_KEEP;
     }
+    behaviour.leftImage = images;
+    behaviour.rightImage = images;
     return behaviour;
 }
 

@@ -16,7 +16,8 @@ struct Behaviour {
     SySimCompletion completion = SYSIM_COMPLETION_ASYNC;
     int delayMs = 1500;
     int status = 1;
-    SySimImages images = SYSIM_IMAGES_BMP;
+    SySimImages leftImage = SYSIM_IMAGES_BMP;
+    SySimImages rightImage = SYSIM_IMAGES_BMP;
 };
 
 class Settings {
@@ -28,7 +29,7 @@ class Settings {
     bool SetNextResult(const std::string& operation, int result);
     void SetCompletion(SySimCompletion how, int delayMs);
     void SetStatus(int status);
-    void SetImages(SySimImages images);
+    void SetImages(SySimImages left, SySimImages right);
 
     // The result of this call of `operation`: a queued next-call result,
     // else the fixed one, else `fallback`. Consumes a queued result.

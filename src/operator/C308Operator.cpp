@@ -1,10 +1,14 @@
 #include "C308Operator.h"
 
 #include "ErrorRules.h"
+#include "sdk/SyUIris.h"
+
+#include <algorithm>
 
 namespace Oculant {
 
 std::atomic<C308Operator*> g_pActiveOperator{nullptr};
+std::mutex g_registrationMutex;
 
 C308Operator::C308Operator() {
     // Last step, so that a registered operator is always fully constructed.
@@ -13,10 +17,28 @@ C308Operator::C308Operator() {
 }
 
 C308Operator::~C308Operator() {
-    // A late completion must find no operator rather than a destroyed one,
-    // and a later reader may register.
+    // A handler that found this operator finishes first; a later completion
+    // finds no operator rather than a destroyed one, and a later reader may
+    // register. The wait is the handler's own work: it calls no SDK.
+    std::lock_guard<std::mutex> registration(g_registrationMutex);
     C308Operator* expected = this;
     g_pActiveOperator.compare_exchange_strong(expected, nullptr);
+}
+
+bool C308Operator::Close() {
+    const int result = Sykean_CloseIris();
+    if (result >= 1) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        SettleAfterClose();
+    }
+    return result == 1;
+}
+
+void C308Operator::SettleAfterClose() {
+    // A running capture's own enrollment still ends by its completion (the
+    // close fails it); the earlier ones are owed to nobody from now on.
+    const std::uint64_t earlier = m_nOwnEnroll != 0 ? m_nOwnEnroll - 1 : m_nEnrollsStarted;
+    m_nCompletionsCounted = std::max(m_nCompletionsCounted, earlier);
 }
 
 bool C308Operator::Accepted(int result) {

@@ -6,7 +6,9 @@
 #include "Oculant.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -17,18 +19,25 @@ class C308Operator {
     // Registers itself for the camera's completions if no operator is
     // registered yet. Makes no SDK call and starts no thread.
     C308Operator();
-    // Drops the registration if it holds it. Makes no SDK call.
+    // Drops the registration if it holds it, after a completion handler
+    // that is working on this operator has finished. Makes no SDK call.
     ~C308Operator();
 
     C308Operator(const C308Operator&) = delete;
     C308Operator& operator=(const C308Operator&) = delete;
 
     // Closes the device, sends both documents, initialises the device and
-    // registers the completion handlers. On the host's thread.
+    // registers the completion handlers. On the host's thread. False with
+    // IRIS_ERR_BUSY while a capture or another Init runs.
     bool Init(long value);
 
+    // Closes the device; true when the SDK reported exactly 1. Records no
+    // code. Allowed during a capture.
+    bool Close();
+
     // One capture: runs EnrollAndWait on a worker and, on true, copies the
-    // image paths into `info`. On false `info` is untouched.
+    // image paths into `info`. On false `info` is untouched. False with
+    // IRIS_ERR_BUSY, at once, while another capture or Init runs.
     bool Collect(IrisDataInfo& info, int eyeMode, int timeoutSec);
 
     // The capture body, on the worker: starts the enrollment and waits for
@@ -36,11 +45,13 @@ class C308Operator {
     // image of the eye mode is there.
     bool EnrollAndWait();
 
-    // Sends both documents, then the enroll call for the eye mode.
+    // Sends both documents, waits for what earlier enrollments still owe,
+    // then makes the enroll call for the eye mode.
     bool StartEnroll();
 
-    // The completion handlers' common work: records the outcome of an
-    // enrollment on the registered operator and wakes its run.
+    // The completion handlers' common work: counts the completion and, when
+    // it ends the running capture's enrollment, records its outcome there
+    // and wakes the capture.
     static void Complete(int status);
 
     // Builds both parameter documents and sends them, the camera document
@@ -68,28 +79,58 @@ class C308Operator {
 
   private:
     friend struct C308OperatorProbe; // tests look at the state
+    using Clock = std::chrono::steady_clock;
 
-    // Waits on m_cond until m_bDone, for at most timeoutSec seconds (none
-    // when 0 or less); true when done. The caller holds m_mutex.
-    bool WaitForCompletion(std::unique_lock<std::mutex>& lock, int timeoutSec);
+    // The enroll call's result is known only once it returns, but its
+    // completion may come before: the enrollment is counted as started
+    // first and uncounted when the SDK refuses it.
+    bool Enroll(int (*enroll)(const char*));
+
+    // Before an enrollment starts: asks the SDK to stop the enrollments
+    // that still owe a completion and waits for those completions until
+    // `deadline`. False when they did not all come; they are then taken as
+    // lost.
+    bool AwaitOwedCompletions(Clock::time_point deadline);
+
+    // After a close: the SDK owes nothing for the enrollments it ended,
+    // except the running capture's own. The caller holds m_mutex.
+    void SettleAfterClose();
+
+    // Waits on m_cond until `done()`, until `deadline`; true when done. The
+    // caller holds m_mutex.
+    template <class Done>
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, Done done);
 
     std::atomic<int> m_nErrorCode{0};
     const std::string m_strEnrollId{"123"};
-    int m_nEyeMode = 0;
-    std::string m_strImageDir;
-    bool m_bDone = true;
+    int m_nEyeMode = 0;       // m_mutex for the store and the handlers' read
+    std::string m_strImageDir; // m_mutex
+    bool m_bDone = true;      // m_mutex
     // Whether the completion that set m_bDone reported success with every
-    // image present: the run's result.
+    // image present: the run's result. m_mutex.
     bool m_bCaptured = false;
-    IrisDataInfo m_stResult;
+    IrisDataInfo m_stResult; // its paths: m_mutex
     std::mutex m_mutex;
     std::condition_variable m_cond;
     int m_nTimeoutSec = 20;
+    // The SDK finishes enrollments in the order they started, one
+    // completion each. Enrollments started (the one being started included)
+    // and completions counted, lost ones included. m_mutex.
+    std::uint64_t m_nEnrollsStarted = 0;
+    std::uint64_t m_nCompletionsCounted = 0;
+    // The number of the running capture's enrollment, 0 when no capture
+    // waits for one. m_mutex.
+    std::uint64_t m_nOwnEnroll = 0;
+    // Set while Init or a capture runs: neither may start inside the other.
+    std::atomic<bool> m_bBusy{false};
 };
 
 // The operator that the camera's completions reach: the first one
 // constructed in the process, until it is destroyed. Not an owner.
 extern std::atomic<C308Operator*> g_pActiveOperator;
+// Held by a completion handler for all its work, and by the registered
+// operator's destructor as it drops the registration.
+extern std::mutex g_registrationMutex;
 
 } // namespace Oculant
 

@@ -6,21 +6,32 @@
 namespace Oculant {
 
 void C308Operator::Complete(int status) {
+    // Held for the whole handler: the registered operator is not destroyed
+    // until the handler is done with it.
+    std::lock_guard<std::mutex> registration(g_registrationMutex);
     C308Operator* op = g_pActiveOperator.load();
     if (op == nullptr) {
         return;
     }
     std::lock_guard<std::mutex> lock(op->m_mutex);
-    if (status == 1) {
-        op->m_bCaptured = FillResultPaths();
-    } else {
-        // A failed enrollment ends the run at once, as a failure.
-        op->RecordError(CompletionFailureCode(status));
-        op->m_bCaptured = false;
+    if (op->m_nCompletionsCounted == op->m_nEnrollsStarted) {
+        return; // owed to nobody: an enrollment taken as lost, or a close's
     }
-    op->m_bDone = true;
-    // Notified under the lock: once the run can see m_bDone it may return,
-    // and its reader may be destroyed, so nothing here may touch op later.
+    const std::uint64_t enrollment = ++op->m_nCompletionsCounted;
+    if (enrollment == op->m_nOwnEnroll) {
+        if (status == 1) {
+            op->m_bCaptured = FillResultPaths();
+        } else {
+            // A failed enrollment ends the run at once, as a failure.
+            op->RecordError(CompletionFailureCode(status));
+            op->m_bCaptured = false;
+        }
+        op->m_bDone = true;
+    }
+    // An earlier enrollment's completion changes nothing of the run, but a
+    // run may be waiting for it before it starts its own. Notified under the
+    // lock: once the run can see the change it may return, and its reader
+    // may be destroyed, so nothing here may touch op later.
     op->m_cond.notify_all();
 }
 

@@ -1,13 +1,18 @@
+#include "BusyScope.h"
 #include "C308Operator.h"
 #include "sdk/SyUIris.h"
 
 #include <algorithm>
-#include <chrono>
 #include <future>
 
 namespace Oculant {
 
 bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec) {
+    const BusyScope busy(m_bBusy);
+    if (!busy.Held()) {
+        RecordError(IRIS_ERR_BUSY);
+        return false;
+    }
     {
         // A late completion of an earlier run may be reading it.
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -25,6 +30,17 @@ bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec) {
     return captured;
 }
 
+namespace {
+
+// A 64-bit deadline: any int of seconds fits, none wraps. `from` itself for
+// 0 or less: nothing is waited.
+std::chrono::steady_clock::time_point DeadlineAfter(std::chrono::steady_clock::time_point from,
+                                                    int timeoutSec) {
+    return timeoutSec <= 0 ? from : from + std::chrono::seconds(timeoutSec);
+}
+
+} // namespace
+
 bool C308Operator::EnrollAndWait() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -38,7 +54,10 @@ bool C308Operator::EnrollAndWait() {
         return false;
     }
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!WaitForCompletion(lock, m_nTimeoutSec)) {
+    const bool done = WaitUntil(lock, DeadlineAfter(Clock::now(), m_nTimeoutSec), [this] { return m_bDone; });
+    // From here on, a late completion of this enrollment is owed to no run.
+    m_nOwnEnroll = 0;
+    if (!done) {
         RecordError(IRIS_ERR_TIMEOUT);
         return false;
     }
@@ -46,6 +65,7 @@ bool C308Operator::EnrollAndWait() {
 }
 
 bool C308Operator::StartEnroll() {
+    const Clock::time_point start = Clock::now();
     if (!PushParams()) {
         return false;
     }
@@ -64,19 +84,58 @@ bool C308Operator::StartEnroll() {
         RecordError(IRIS_ERR_EYE_MODE);
         return false;
     }
-    return Accepted(enroll(m_strEnrollId.c_str()));
+    // The time-out bounds this wait too, counted from the run's start.
+    if (!AwaitOwedCompletions(DeadlineAfter(start, m_nTimeoutSec))) {
+        RecordError(IRIS_ERR_TIMEOUT);
+        return false;
+    }
+    return Enroll(enroll);
 }
 
-bool C308Operator::WaitForCompletion(std::unique_lock<std::mutex>& lock, int timeoutSec) {
-    if (timeoutSec <= 0) {
-        return m_bDone;
+bool C308Operator::Enroll(int (*enroll)(const char*)) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nOwnEnroll = ++m_nEnrollsStarted;
     }
-    // A 64-bit deadline: any int of seconds fits, none wraps. It is waited
-    // for in slices, so no platform's timed wait sees a length it mishandles.
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeoutSec);
+    const int result = enroll(m_strEnrollId.c_str());
+    if (result >= 1) {
+        return true;
+    }
+    {
+        // Refused: no enrollment started, and no completion will come.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_nEnrollsStarted;
+        m_nOwnEnroll = 0;
+        m_nCompletionsCounted = std::min(m_nCompletionsCounted, m_nEnrollsStarted);
+    }
+    return Accepted(result);
+}
+
+bool C308Operator::AwaitOwedCompletions(Clock::time_point deadline) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_nCompletionsCounted == m_nEnrollsStarted) {
+            return true;
+        }
+    }
+    // A stop ends them with a failed completion. Its result is no capture's
+    // business: what counts is whether the completions come.
+    Sykean_Stop();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const bool settled =
+        WaitUntil(lock, deadline, [this] { return m_nCompletionsCounted == m_nEnrollsStarted; });
+    // Whatever has not come by now is lost: one bounded wait, then the count
+    // starts afresh, so a camera that drops completions costs no more.
+    m_nCompletionsCounted = m_nEnrollsStarted;
+    return settled;
+}
+
+template <class Done>
+bool C308Operator::WaitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, Done done) {
+    // Waited for in slices, so no platform's timed wait sees a length it
+    // mishandles.
     constexpr Clock::duration kSlice = std::chrono::hours(24);
-    while (!m_bDone) {
+    while (!done()) {
         const Clock::time_point now = Clock::now();
         if (now >= deadline) {
             return false;

@@ -25,6 +25,10 @@ std::string ExecutablePath();
 // Opens the file that narrow text in the encoding of ExecutablePath() names.
 void OpenFile(std::ifstream& file, const std::string& text, std::ios::openmode mode);
 
+// Keeps the module that holds this library's code mapped until the process
+// ends, whatever the host unloads.
+void PinThisModule();
+
 // The value of an environment variable; nothing when it is not set.
 std::optional<std::string> EnvironmentVariable(const char* name);
 

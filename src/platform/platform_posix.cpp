@@ -2,6 +2,7 @@
 // that run the sanitizers. Paths are kept as the system gives them.
 #include "platform.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,6 +27,14 @@ std::string ExecutablePath() {
 
 void OpenFile(std::ifstream& file, const std::string& text, std::ios::openmode mode) {
     file.open(text, mode);
+}
+
+void PinThisModule() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&PinThisModule), &info) != 0 && info.dli_fname != nullptr) {
+        // Takes a reference that is never dropped; the object is not unloaded.
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
 }
 
 std::optional<std::string> EnvironmentVariable(const char* name) {

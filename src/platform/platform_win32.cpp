@@ -58,6 +58,12 @@ void OpenFile(std::ifstream& file, const std::string& text, std::ios::openmode m
     file.open(std::filesystem::path(wide), mode);
 }
 
+void PinThisModule() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                       reinterpret_cast<LPCWSTR>(&PinThisModule), &module);
+}
+
 std::optional<std::string> EnvironmentVariable(const char* name) {
     SetLastError(ERROR_SUCCESS);
     DWORD needed = GetEnvironmentVariableA(name, nullptr, 0);

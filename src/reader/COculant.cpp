@@ -26,7 +26,7 @@ bool COculant::CollectIris(IrisDataInfo& info, int eyeMode, int timeoutSec) {
 
 bool COculant::StopCollect() { return m_pOperator->Accepted(Sykean_Stop()); }
 
-bool COculant::CleanUp() { return Sykean_CloseIris() == 1; }
+bool COculant::CleanUp() { return m_pOperator->Close(); }
 
 int COculant::GetLastErrorCode() const { return m_pOperator->ErrorCode(); }
 
