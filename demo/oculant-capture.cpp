@@ -128,6 +128,8 @@ std::string Failure(int code, const Options& options, bool stopRequested) {
         return "the camera reported success but an image is missing or empty";
     case Oculant::IRIS_ERR_TIMEOUT:
         return "no completion from the camera within " + std::to_string(options.timeoutSec) + " s";
+    case Oculant::IRIS_ERR_BUSY:
+        return "the reader was already busy with a capture or an initialisation";
     default:
         return stopRequested ? "the capture was stopped: the camera ended it with a failure"
                              : "the camera refused the capture or reported a failure";

@@ -28,9 +28,9 @@ const std::string& ImagesFolderText() {
 }
 
 const std::string kLeftPath = ImagesFolderText() + "enroll_left_irisimage_step0.bmp";
-const std::string kCameraCall = "Sykean_SetCameraParams";
-const std::string kIrisCall = "Sykean_SetIrisParams";
 const std::string kRightPath = ImagesFolderText() + "enroll_right_irisimage_step0.bmp";
+const std::string kCamera = "Sykean_SetCameraParams";
+const std::string kIris = "Sykean_SetIrisParams";
 
 struct Outcome {
     bool ok;
@@ -285,23 +285,22 @@ TEST_P(StartRefusalTest, EndsTheRunAtOnceWithTheSdkCode) {
     EXPECT_EQ(names, c.calls);
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Calls, StartRefusalTest,
     ::testing::Values(
-        StartCase{Oculant::EYE_BOTH, "Sykean_SetCameraParams", -5, 5, {kCameraCall}},
-        StartCase{Oculant::EYE_LEFT, "Sykean_SetIrisParams", 0, 0, {kCameraCall, kIrisCall}},
+        StartCase{Oculant::EYE_BOTH, "Sykean_SetCameraParams", -5, 5, {kCamera}},
+        StartCase{Oculant::EYE_LEFT, "Sykean_SetIrisParams", 0, 0, {kCamera, kIris}},
         StartCase{
-            Oculant::EYE_BOTH, "Sykean_EnrollBothIris", -3, 3, {kCameraCall, kIrisCall, "Sykean_EnrollBothIris"}},
+            Oculant::EYE_BOTH, "Sykean_EnrollBothIris", -3, 3, {kCamera, kIris, "Sykean_EnrollBothIris"}},
         StartCase{
-            Oculant::EYE_BOTH, "Sykean_EnrollBothIris", 0, 0, {kCameraCall, kIrisCall, "Sykean_EnrollBothIris"}},
+            Oculant::EYE_BOTH, "Sykean_EnrollBothIris", 0, 0, {kCamera, kIris, "Sykean_EnrollBothIris"}},
         StartCase{
-            Oculant::EYE_LEFT, "Sykean_EnrollLeftIris", -8, 8, {kCameraCall, kIrisCall, "Sykean_EnrollLeftIris"}},
+            Oculant::EYE_LEFT, "Sykean_EnrollLeftIris", -8, 8, {kCamera, kIris, "Sykean_EnrollLeftIris"}},
         StartCase{Oculant::EYE_RIGHT,
                   "Sykean_EnrollRightIris",
                   INT_MIN,
                   INT_MAX,
-                  {kCameraCall, kIrisCall, "Sykean_EnrollRightIris"}}));
+                  {kCamera, kIris, "Sykean_EnrollRightIris"}}));
 
 TEST_F(CaptureTest, AnEyeModeOutsideOneToThreeFailsAfterBothDocumentsWereSent) {
     Init();
@@ -405,8 +404,8 @@ TEST_F(LateCompletionTest, TheNextCaptureStopsTheEarlierEnrollmentThenEndsOnItsO
     EXPECT_EQ(info.strLeftImagePath, kLeftPath);
     EXPECT_EQ(info.strRightImagePath, kRightPath);
     EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT) << "a success records nothing";
-    const std::vector<std::string> expected = {kCameraCall, kIrisCall, "Sykean_Stop", "completion",
-                                               "Sykean_EnrollBothIris", "completion"};
+    const std::vector<std::string> expected = {
+        kCamera, kIris, "Sykean_Stop", "completion", "Sykean_EnrollBothIris", "completion"};
     EXPECT_EQ(NamesFrom(from), expected) << "its enrollment starts once the earlier one has ended";
     const auto calls = RecordedCalls();
     EXPECT_EQ(calls[static_cast<std::size_t>(from) + 3].args[1].value, SYSIM_STATUS_STOPPED);
@@ -468,7 +467,7 @@ TEST_F(LateCompletionTest, ACameraThatDropsACompletionCostsOneBoundedWait) {
     EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
     EXPECT_GE(waited.elapsed, 1s);
     EXPECT_LT(waited.elapsed, 1900ms) << "the time-out bounds that wait, not that wait and another";
-    const std::vector<std::string> noEnroll = {kCameraCall, kIrisCall, "Sykean_Stop"};
+    const std::vector<std::string> noEnroll = {kCamera, kIris, "Sykean_Stop"};
     EXPECT_EQ(NamesFrom(from), noEnroll);
     ExpectRecordUntouched();
 
@@ -489,7 +488,7 @@ TEST_F(LateCompletionTest, WithATimeOutOfZeroAnOwedCompletionIsNotWaitedFor) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
     EXPECT_LT(outcome.elapsed, 1s);
-    const std::vector<std::string> noEnroll = {kCameraCall, kIrisCall, "Sykean_Stop"};
+    const std::vector<std::string> noEnroll = {kCamera, kIris, "Sykean_Stop"};
     EXPECT_EQ(NamesFrom(from), noEnroll);
 }
 
@@ -509,7 +508,7 @@ TEST_F(LateCompletionTest, AfterACloseACaptureWorksNormally) {
         EXPECT_TRUE(outcome.ok);
         EXPECT_GE(outcome.elapsed, 300ms);
         EXPECT_LT(outcome.elapsed, 5s);
-        const std::vector<std::string> ownOnly = {kCameraCall, kIrisCall, "Sykean_EnrollBothIris", "completion"};
+        const std::vector<std::string> ownOnly = {kCamera, kIris, "Sykean_EnrollBothIris", "completion"};
         EXPECT_EQ(NamesFrom(firstCaptureCall), ownOnly) << "nothing to stop, nothing to wait for";
     }
 }

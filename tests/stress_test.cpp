@@ -1,6 +1,9 @@
 // Many captures through the exported class, with the simulated camera
-// completing at random moments, with random statuses and images, while other
-// threads call StopCollect and GetLastErrorCode throughout.
+// completing at random moments, with random statuses and images for each
+// eye, while other threads call StopCollect and GetLastErrorCode throughout.
+// A completion owed to an earlier capture never ends the current one, so
+// every capture's result, code and duration follow from its own script and
+// from what earlier captures left owed.
 //
 //   OCULANT_STRESS_CAPTURES  how many captures (default 4000)
 //   OCULANT_STRESS_SEED      the random seed (default 1; printed)
@@ -16,8 +19,10 @@
 #include <cstdlib>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -36,17 +41,47 @@ enum class Moment {
     DuringWait,       // a few milliseconds into a long wait
     AroundTheTimeOut, // with a time-out of 0: just before or just after it ends
     AtTheSecond,      // a time-out of 1 s and a completion about then
-    Never,
+    Unanswered,       // ten minutes: only a stop or a close ends it
+    Dropped,          // never, not even when stopped
 };
 
+const char* Name(Moment moment) {
+    static const char* const kNames[] = {"inside the enroll call", "during the wait", "around the time-out",
+                                         "at the second",          "unanswered",      "dropped"};
+    return kNames[static_cast<int>(moment)];
+}
+
 struct Scenario {
-    Moment moment;
-    int eyeMode;
-    int status;
-    SySimImages images;
-    int delayMs;
-    int timeoutSec;
+    Moment moment = Moment::InsideEnroll;
+    int eyeMode = Oculant::EYE_BOTH;
+    int status = 1;
+    SySimImages left = SYSIM_IMAGES_BMP;
+    SySimImages right = SYSIM_IMAGES_BMP;
+    int delayMs = 0;
+    int timeoutSec = 5;
 };
+
+// What earlier captures left for this one, as the library counts it.
+struct Owed {
+    bool pending = false; // the camera still owes a completion it will give when stopped
+    bool lost = false;    // an enrollment whose completion will never come
+    bool Any() const { return pending || lost; }
+};
+
+struct Result {
+    bool ok = false;
+    int code = 0;
+    int before = 0; // the code before the capture
+    bool enrolled = false;
+    Clock::duration elapsed{};
+    std::string left;
+    std::string right;
+};
+
+using Outcome = std::pair<bool, int>; // the result and the code after it
+
+// The slack above a capture's own bound: thread start, documents, a stop.
+constexpr auto kSlack = 3s;
 
 constexpr int kStatuses[] = {1, 1, 1, 1, 1, 1, -12, 0, 2, INT_MIN};
 constexpr SySimImages kImages[] = {SYSIM_IMAGES_BMP, SYSIM_IMAGES_BMP,   SYSIM_IMAGES_BMP,
@@ -54,46 +89,57 @@ constexpr SySimImages kImages[] = {SYSIM_IMAGES_BMP, SYSIM_IMAGES_BMP,   SYSIM_I
 
 int CompletionCode(int status) { return status == INT_MIN ? INT_MAX : status < 0 ? -status : 0; }
 
-// Every code a completion can leave, early or late.
-std::set<int> CompletionCodes() {
-    std::set<int> codes{Oculant::IRIS_ERR_EYE_MODE, Oculant::IRIS_ERR_IMAGE_FILE, -SYSIM_STATUS_STOPPED};
-    for (int status : kStatuses) {
-        if (status != 1) {
-            codes.insert(CompletionCode(status));
-        }
-    }
-    return codes;
-}
-
-class Stress : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        SySim_Reset();
-        fs::remove_all(ExecutableFolder() / "images");
-    }
-    void TearDown() override {
-        EXPECT_EQ(SySim_WaitIdle(30000), 1);
-        SySim_Reset();
-    }
-};
+bool ValidMode(int eyeMode) { return eyeMode >= Oculant::EYE_LEFT && eyeMode <= Oculant::EYE_BOTH; }
+bool WantsLeft(int eyeMode) { return eyeMode != Oculant::EYE_RIGHT; }
+bool WantsRight(int eyeMode) { return eyeMode != Oculant::EYE_LEFT; }
 
 template <class T, std::size_t N> T Pick(std::mt19937& random, const T (&choices)[N]) {
     return choices[std::uniform_int_distribution<std::size_t>(0, N - 1)(random)];
 }
 
-Scenario Draw(std::mt19937& random, bool allowSlow) {
+// --- Step 1: draw a scenario ------------------------------------------------
+
+// Slow moments are budgeted: a capture at the second takes about a second,
+// and the capture after a dropped completion waits its whole time-out.
+struct Budget {
+    int slow;
+    int dropped;
+};
+
+Moment DrawMoment(std::mt19937& random, Budget& budget) {
+    const int roll = std::uniform_int_distribution<int>(0, 999)(random);
+    if (roll < 350) {
+        return Moment::InsideEnroll;
+    }
+    if (roll < 650) {
+        return Moment::DuringWait;
+    }
+    if (roll < 850) {
+        return Moment::AroundTheTimeOut;
+    }
+    if (roll < 940) {
+        return Moment::Unanswered;
+    }
+    if (roll < 945 && budget.dropped > 0) {
+        --budget.dropped;
+        return Moment::Dropped;
+    }
+    if (budget.slow > 0) {
+        --budget.slow;
+        return Moment::AtTheSecond;
+    }
+    return Moment::DuringWait;
+}
+
+Scenario Draw(std::mt19937& random, Budget& budget) {
     std::uniform_int_distribution<int> percent(0, 99);
-    Scenario s{};
-    const int roll = percent(random);
-    s.moment = roll < 35   ? Moment::InsideEnroll
-               : roll < 65 ? Moment::DuringWait
-               : roll < 85 ? Moment::AroundTheTimeOut
-               : roll < 95 ? Moment::Never
-                           : (allowSlow ? Moment::AtTheSecond : Moment::DuringWait);
+    Scenario s;
+    s.moment = DrawMoment(random, budget);
     s.eyeMode =
         percent(random) < 3 ? Pick(random, {0, 4, -1}) : std::uniform_int_distribution<int>(1, 3)(random);
     s.status = Pick(random, kStatuses);
-    s.images = Pick(random, kImages);
+    s.left = Pick(random, kImages);
+    s.right = Pick(random, kImages);
     switch (s.moment) {
     case Moment::InsideEnroll:
         s.timeoutSec = 5;
@@ -110,25 +156,218 @@ Scenario Draw(std::mt19937& random, bool allowSlow) {
         s.delayMs = std::uniform_int_distribution<int>(970, 1030)(random);
         s.timeoutSec = 1;
         break;
-    case Moment::Never:
+    case Moment::Unanswered:
+        s.delayMs = 600000;
         s.timeoutSec = percent(random) < 50 ? 0 : -1;
+        break;
+    case Moment::Dropped:
+        s.timeoutSec = 0;
         break;
     }
     return s;
 }
 
+std::string Describe(int index, const Scenario& s, const Owed& owed, const Result& r) {
+    std::ostringstream text;
+    text << "capture " << index << ": " << Name(s.moment) << ", eye mode " << s.eyeMode << ", status "
+         << s.status << ", images " << s.left << "/" << s.right << ", delay " << s.delayMs << " ms, time-out "
+         << s.timeoutSec << " s; owed " << (owed.pending ? "pending " : "") << (owed.lost ? "lost" : "")
+         << "; got " << r.ok << " with code " << r.code << " (before " << r.before << "), "
+         << (r.enrolled ? "enrolled" : "no enrollment") << ", "
+         << std::chrono::duration_cast<std::chrono::milliseconds>(r.elapsed).count() << " ms";
+    return text.str();
+}
+
+// --- Step 2: run it -----------------------------------------------------------
+
 void Script(const Scenario& s) {
     const SySimCompletion how = s.moment == Moment::InsideEnroll ? SYSIM_COMPLETION_INLINE
-                                : s.moment == Moment::Never      ? SYSIM_COMPLETION_NEVER
+                                : s.moment == Moment::Dropped    ? SYSIM_COMPLETION_NEVER
                                                                  : SYSIM_COMPLETION_ASYNC;
     SySim_SetCompletion(how, s.delayMs);
     SySim_SetStatus(s.status);
-    SySim_SetImages(s.images);
+    SySim_SetEyeImages(s.left, s.right);
 }
+
+Result RunCapture(Oculant::COculant& reader, const Scenario& s) {
+    Script(s);
+    Result r;
+    r.before = reader.GetLastErrorCode();
+    const int enrollments = SySim_EnrollCount();
+    Oculant::IrisDataInfo info;
+    info.strLeftImagePath = "untouched-left";
+    info.strRightImagePath = "untouched-right";
+    const Clock::time_point start = Clock::now();
+    r.ok = reader.CollectIris(info, s.eyeMode, s.timeoutSec);
+    r.elapsed = Clock::now() - start;
+    r.code = reader.GetLastErrorCode();
+    r.enrolled = SySim_EnrollCount() != enrollments;
+    r.left = info.strLeftImagePath;
+    r.right = info.strRightImagePath;
+    return r;
+}
+
+// --- Step 3: the outcomes it allows ---------------------------------------------
+
+// The outcome of the capture's own completion, as the camera scripted it.
+Outcome OwnCompletion(const Scenario& s, int before) {
+    if (s.status != 1) {
+        return {false, CompletionCode(s.status)};
+    }
+    const bool leftThere = !WantsLeft(s.eyeMode) || s.left == SYSIM_IMAGES_BMP;
+    const bool rightThere = !WantsRight(s.eyeMode) || s.right == SYSIM_IMAGES_BMP;
+    return leftThere && rightThere ? Outcome{true, before} : Outcome{false, Oculant::IRIS_ERR_IMAGE_FILE};
+}
+
+// Whether the capture may, or must, start its own enrollment.
+enum class Enrolls { Never, Maybe, Always };
+
+Enrolls ExpectedEnrollment(const Scenario& s, const Owed& owed) {
+    if (!ValidMode(s.eyeMode) || owed.lost) {
+        return Enrolls::Never; // the bad mode is found first; a lost completion never comes
+    }
+    if (owed.pending && s.timeoutSec <= 0) {
+        return Enrolls::Maybe; // the stopped enrollment may or may not have ended at the one look
+    }
+    return Enrolls::Always; // a stop ends a pending enrollment at once
+}
+
+std::set<Outcome> Allowed(const Scenario& s, const Result& r) {
+    const Outcome timedOut{false, Oculant::IRIS_ERR_TIMEOUT};
+    const Outcome stopped{false, -SYSIM_STATUS_STOPPED};
+    if (!ValidMode(s.eyeMode)) {
+        return {{false, Oculant::IRIS_ERR_EYE_MODE}};
+    }
+    if (!r.enrolled) {
+        return {timedOut}; // gave up on an earlier enrollment's completion
+    }
+    const Outcome own = OwnCompletion(s, r.before);
+    switch (s.moment) {
+    case Moment::InsideEnroll:
+        return {own};
+    case Moment::DuringWait:
+        return {own, stopped};
+    case Moment::AroundTheTimeOut:
+    case Moment::AtTheSecond:
+        return {own, stopped, timedOut};
+    case Moment::Unanswered:
+        return {stopped, timedOut};
+    case Moment::Dropped:
+        return {timedOut};
+    }
+    return {};
+}
+
+// --- Step 4: the checks ---------------------------------------------------------
 
 bool ImagePresent(const char* name) {
     std::error_code error;
     return fs::file_size(ExecutableFolder() / "images" / name, error) > 0 && !error;
+}
+
+struct Paths {
+    std::string left;
+    std::string right;
+};
+
+void CheckPaths(const Scenario& s, const Result& r, const Paths& paths, const std::string& where) {
+    if (!r.ok) {
+        EXPECT_EQ(r.left, "untouched-left") << where;
+        EXPECT_EQ(r.right, "untouched-right") << where;
+        return;
+    }
+    EXPECT_EQ(r.left, WantsLeft(s.eyeMode) ? paths.left : "") << where;
+    EXPECT_EQ(r.right, WantsRight(s.eyeMode) ? paths.right : "") << where;
+    // Every earlier enrollment had ended before this one started.
+    EXPECT_TRUE(!WantsLeft(s.eyeMode) || ImagePresent("enroll_left_irisimage_step0.bmp")) << where;
+    EXPECT_TRUE(!WantsRight(s.eyeMode) || ImagePresent("enroll_right_irisimage_step0.bmp")) << where;
+}
+
+void CheckDuration(const Scenario& s, const Result& r, const std::string& where) {
+    const auto timeout = std::chrono::seconds(std::max(s.timeoutSec, 0));
+    EXPECT_LT(r.elapsed, timeout + kSlack) << where;
+    if (!r.ok && r.code == Oculant::IRIS_ERR_TIMEOUT) {
+        EXPECT_GE(r.elapsed, timeout) << where << ": a time-out never ends early";
+    }
+    const bool ownCompletion = r.enrolled && (r.ok || r.code != -SYSIM_STATUS_STOPPED) &&
+                               r.code != Oculant::IRIS_ERR_TIMEOUT && s.moment == Moment::AtTheSecond;
+    if (ownCompletion) {
+        EXPECT_GE(r.elapsed, std::chrono::milliseconds(s.delayMs)) << where << ": it waited for its own";
+    }
+}
+
+// What this capture leaves for the next one.
+Owed After(const Scenario& s, const Owed& owed, const Result& r) {
+    Owed next;
+    next.lost = r.enrolled ? s.moment == Moment::Dropped : owed.lost && !ValidMode(s.eyeMode);
+    return next;
+}
+
+// The reader, the threads that stop and read beside it, and what they saw.
+class Stress : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SySim_Reset();
+        fs::remove_all(ExecutableFolder() / "images");
+    }
+    void TearDown() override {
+        StopHelpers();
+        EXPECT_EQ(SySim_WaitIdle(30000), 1);
+        SySim_Reset();
+    }
+
+    void StartHelpers(Oculant::COculant& reader, const std::set<int>& universe, int seed) {
+        m_stopper = std::thread([this, &reader, seed] {
+            std::mt19937 pace(static_cast<std::mt19937::result_type>(seed) + 1);
+            while (m_running.load()) {
+                if (!reader.StopCollect()) {
+                    m_strangeCode = -2; // the camera accepts every stop here
+                }
+                ++m_stops;
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(pace() % 12000)); // pacing a load, not syncing
+            }
+        });
+        m_watcher = std::thread([this, &reader, universe] {
+            while (m_running.load()) {
+                const int code = reader.GetLastErrorCode();
+                if (universe.count(code) == 0) {
+                    m_strangeCode = code;
+                }
+                ++m_reads;
+                std::this_thread::yield();
+            }
+        });
+    }
+
+    void StopHelpers() {
+        m_running = false;
+        if (m_stopper.joinable()) {
+            m_stopper.join();
+        }
+        if (m_watcher.joinable()) {
+            m_watcher.join();
+        }
+    }
+
+    std::atomic<bool> m_running{true};
+    std::atomic<long long> m_stops{0};
+    std::atomic<long long> m_reads{0};
+    std::atomic<int> m_strangeCode{-1};
+    std::thread m_stopper;
+    std::thread m_watcher;
+};
+
+// Every code a capture here can leave.
+std::set<int> CodeUniverse() {
+    std::set<int> codes{0, Oculant::IRIS_ERR_EYE_MODE, Oculant::IRIS_ERR_IMAGE_FILE,
+                        Oculant::IRIS_ERR_TIMEOUT, -SYSIM_STATUS_STOPPED};
+    for (int status : kStatuses) {
+        if (status != 1) {
+            codes.insert(CompletionCode(status));
+        }
+    }
+    return codes;
 }
 
 TEST_F(Stress, CapturesAtRandomMomentsWithStopsAndReadsOnOtherThreads) {
@@ -140,151 +379,60 @@ TEST_F(Stress, CapturesAtRandomMomentsWithStopsAndReadsOnOtherThreads) {
     Oculant::COculant reader;
     ASSERT_TRUE(reader.InitIris(0));
     const std::string folder = PathText(ExecutableFolder()) + kSeparator + "images" + kSeparator;
-    const std::string leftPath = folder + "enroll_left_irisimage_step0.bmp";
-    const std::string rightPath = folder + "enroll_right_irisimage_step0.bmp";
-    std::set<int> universe = CompletionCodes();
-    universe.insert({0, Oculant::IRIS_ERR_TIMEOUT});
+    const Paths paths{folder + "enroll_left_irisimage_step0.bmp",
+                      folder + "enroll_right_irisimage_step0.bmp"};
 
     // The camera draws its pictures on first use, slowly under valgrind;
     // that belongs to no capture's bound.
     SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
     Oculant::IrisDataInfo warmUp;
     ASSERT_TRUE(reader.CollectIris(warmUp, Oculant::EYE_BOTH, 60));
+    StartHelpers(reader, CodeUniverse(), seed);
 
-    std::atomic<bool> running{true};
-    std::atomic<long long> stops{0};
-    std::atomic<long long> reads{0};
-    std::atomic<int> strangeCode{-1};
-    std::thread stopper([&] {
-        std::mt19937 pace(static_cast<std::mt19937::result_type>(seed) + 1);
-        while (running.load()) {
-            if (!reader.StopCollect()) {
-                strangeCode = -2; // the camera accepts every stop here
-            }
-            ++stops;
-            std::this_thread::sleep_for(
-                std::chrono::microseconds(pace() % 12000)); // pacing a load, not syncing
-        }
-    });
-    std::thread watcher([&] {
-        while (running.load()) {
-            const int code = reader.GetLastErrorCode();
-            if (universe.count(code) == 0) {
-                strangeCode = code;
-            }
-            ++reads;
-            std::this_thread::yield();
-        }
-    });
-
-    // However the loop ends, the helpers stop before they are destroyed.
-    struct Helpers {
-        std::atomic<bool>& running;
-        std::thread& stopper;
-        std::thread& watcher;
-        ~Helpers() {
-            running = false;
-            stopper.join();
-            watcher.join();
-        }
-    } helpers{running, stopper, watcher};
-
-    int slowLeft = std::max(1, captures / 300); // captures of about a second each
+    Budget budget{std::max(1, captures / 300), std::max(1, captures / 500)};
+    Owed owed;
     int succeeded = 0;
-    int relaxed = 0;
+    int withOwed = 0;
     for (int i = 0; i < captures && !HasFailure(); ++i) {
-        const Scenario s = Draw(random, slowLeft > 0);
-        slowLeft -= s.moment == Moment::AtTheSecond;
-        // A completion still owed by an earlier capture may end or mark this one.
-        const bool owed = SySim_WaitIdle(0) == 0;
-        relaxed += owed;
-        Script(s);
-        const int before = reader.GetLastErrorCode();
+        const Scenario s = Draw(random, budget);
+        owed.pending = SySim_WaitIdle(0) == 0;
+        withOwed += owed.Any();
 
-        Oculant::IrisDataInfo info;
-        info.strLeftImagePath = "untouched-left";
-        info.strRightImagePath = "untouched-right";
-        const Clock::time_point start = Clock::now();
-        const bool ok = reader.CollectIris(info, s.eyeMode, s.timeoutSec);
-        const Clock::duration elapsed = Clock::now() - start;
-        const int code = reader.GetLastErrorCode();
-        const std::string where = "capture " + std::to_string(i) + " (seed " + std::to_string(seed) + ")";
+        const Result r = RunCapture(reader, s);
+        const std::string where =
+            Describe(i, s, owed, r) + " (OCULANT_STRESS_SEED=" + std::to_string(seed) + ")";
 
-        const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-        ASSERT_LT(elapsedMs, std::max(s.timeoutSec, 0) * 1000 + 10000) << where;
-        if (ok) {
-            ++succeeded;
-            const bool left = s.eyeMode != Oculant::EYE_RIGHT;
-            const bool right = s.eyeMode != Oculant::EYE_LEFT;
-            ASSERT_TRUE(s.eyeMode >= 1 && s.eyeMode <= 3) << where;
-            ASSERT_EQ(info.strLeftImagePath, left ? leftPath : "") << where;
-            ASSERT_EQ(info.strRightImagePath, right ? rightPath : "") << where;
-            if (!owed) {
-                // Nothing else can have touched the images since the completion.
-                ASSERT_TRUE(!left || ImagePresent("enroll_left_irisimage_step0.bmp")) << where;
-                ASSERT_TRUE(!right || ImagePresent("enroll_right_irisimage_step0.bmp")) << where;
-            }
-        } else {
-            ASSERT_EQ(info.strLeftImagePath, "untouched-left") << where;
-            ASSERT_EQ(info.strRightImagePath, "untouched-right") << where;
-        }
+        const Enrolls enrolls = ExpectedEnrollment(s, owed);
+        ASSERT_TRUE(enrolls == Enrolls::Maybe || r.enrolled == (enrolls == Enrolls::Always)) << where;
+        ASSERT_EQ(Allowed(s, r).count({r.ok, r.code}), 1u) << where;
+        CheckPaths(s, r, paths, where);
+        CheckDuration(s, r, where);
+        succeeded += r.ok;
 
-        // What this capture's own script can leave, then what a stop or a
-        // late completion can.
-        std::set<int> allowed;
-        if (s.eyeMode < 1 || s.eyeMode > 3) {
-            allowed.insert(Oculant::IRIS_ERR_EYE_MODE);
-        } else if (s.moment == Moment::Never) {
-            allowed.insert(Oculant::IRIS_ERR_TIMEOUT);
-        } else {
-            const bool scriptedSuccess = s.status == 1 && s.images == SYSIM_IMAGES_BMP;
-            allowed.insert(scriptedSuccess ? before
-                           : s.status != 1 ? CompletionCode(s.status)
-                                           : Oculant::IRIS_ERR_IMAGE_FILE);
-            if (s.moment != Moment::InsideEnroll) {
-                allowed.insert(-SYSIM_STATUS_STOPPED);
-            }
-            if (s.moment == Moment::AroundTheTimeOut || s.moment == Moment::AtTheSecond) {
-                allowed.insert(Oculant::IRIS_ERR_TIMEOUT);
-            }
-        }
-        if (owed) {
-            const std::set<int> late = CompletionCodes();
-            allowed.insert(late.begin(), late.end());
-            allowed.insert(before);
-        }
-        ASSERT_EQ(allowed.count(code), 1u) << where << ": code " << code << ", result " << ok;
-
-        // With nothing owed, the result itself follows from the script.
-        const bool validMode = s.eyeMode >= 1 && s.eyeMode <= 3;
-        const bool capturable =
-            validMode && s.status == 1 && s.images == SYSIM_IMAGES_BMP && s.moment != Moment::Never;
-        if (!owed) {
-            if (!capturable) {
-                ASSERT_FALSE(ok) << where;
-            } else if (s.moment == Moment::InsideEnroll) {
-                ASSERT_TRUE(ok) << where;
-            } else if (s.moment == Moment::DuringWait) {
-                ASSERT_TRUE(ok || code == -SYSIM_STATUS_STOPPED) << where << ": code " << code;
-            }
-            if (ok) {
-                ASSERT_EQ(code, before) << where << ": a success records nothing";
-            }
-        }
-
-        // Mostly let owed completions arrive before the next capture, so
-        // that most captures are judged strictly.
-        if (std::uniform_int_distribution<int>(0, 99)(random) < 70) {
+        const bool gaveUp = ValidMode(s.eyeMode) && !r.enrolled;
+        owed = After(s, owed, r);
+        // The one race the design accepts: a completion that comes after its
+        // capture gave up on it can be taken for the next capture's. The
+        // test does not start a capture inside that moment.
+        if (gaveUp && SySim_WaitIdle(0) == 0) {
             ASSERT_EQ(SySim_WaitIdle(30000), 1) << where;
         }
+        // Now and then a close, which settles whatever is owed.
+        if (std::uniform_int_distribution<int>(0, 99)(random) < 2) {
+            ASSERT_TRUE(reader.CleanUp()) << where;
+            ASSERT_TRUE(reader.InitIris(0)) << where;
+            ASSERT_EQ(SySim_WaitIdle(30000), 1) << where;
+            owed = Owed{};
+        }
     }
-    running = false;
-    EXPECT_EQ(strangeCode.load(), -1)
+    StopHelpers();
+    reader.CleanUp(); // ends an enrollment left unanswered
+    EXPECT_EQ(m_strangeCode.load(), -1)
         << "GetLastErrorCode or StopCollect gave something no capture can produce";
-    std::printf(
-        "stress: %d captures, %d succeeded, %d judged with an owed completion, %lld stops, %lld reads\n",
-        captures, succeeded, relaxed, stops.load(), reads.load());
+    std::printf("stress: %d captures, %d succeeded, %d with a completion owed, %lld stops, %lld reads\n",
+                captures, succeeded, withOwed, m_stops.load(), m_reads.load());
     EXPECT_GT(succeeded, 0);
+    EXPECT_GT(withOwed, 0);
 }
 
 } // namespace

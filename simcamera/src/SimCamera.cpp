@@ -186,8 +186,7 @@ int SimCamera::Enroll(Eyes eyes, const char* enrollId) {
     for (const Pending& earlier : m_pending) {
         due = std::max(due, earlier.due);
     }
-    const Pending enrollment{eyes,           due, behaviour.status, behaviour.leftImage, behaviour.rightImage,
-                             m_save};
+    const Pending enrollment{eyes, due, behaviour.status, behaviour.leftImage, behaviour.rightImage, m_save};
     switch (behaviour.completion) {
     case SYSIM_COMPLETION_NEVER:
         break;

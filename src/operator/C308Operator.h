@@ -103,9 +103,9 @@ class C308Operator {
 
     std::atomic<int> m_nErrorCode{0};
     const std::string m_strEnrollId{"123"};
-    int m_nEyeMode = 0;       // m_mutex for the store and the handlers' read
+    int m_nEyeMode = 0;        // m_mutex for the store and the handlers' read
     std::string m_strImageDir; // m_mutex
-    bool m_bDone = true;      // m_mutex
+    bool m_bDone = true;       // m_mutex
     // Whether the completion that set m_bDone reported success with every
     // image present: the run's result. m_mutex.
     bool m_bCaptured = false;
