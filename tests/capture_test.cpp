@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -372,6 +373,20 @@ TEST_F(CaptureTest, ALateCompletionIsClearedByTheNextRunThatStartsAfterIt) {
 
 // --- Late completions --------------------------------------------------------
 
+// Waits until the camera has received `name` at or after record index `from`.
+bool WaitForCall(const std::string& name, int from, Clock::duration deadline) {
+    const Clock::time_point end = Clock::now() + deadline;
+    while (Clock::now() < end) {
+        const auto names = RecordedNames();
+        if (std::find(names.begin() + std::min<std::ptrdiff_t>(from, names.size()), names.end(), name) !=
+            names.end()) {
+            return true;
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
+
 // The names of the calls the camera received from `from` on.
 std::vector<std::string> NamesFrom(int from) {
     const auto names = RecordedNames();
@@ -490,6 +505,26 @@ TEST_F(LateCompletionTest, WithATimeOutOfZeroAnOwedCompletionIsNotWaitedFor) {
     EXPECT_LT(outcome.elapsed, 1s);
     const std::vector<std::string> noEnroll = {kCamera, kIris, "Sykean_Stop"};
     EXPECT_EQ(NamesFrom(from), noEnroll);
+}
+
+TEST_F(LateCompletionTest, ACleanUpWhileACaptureWaitsForAnEarlierCompletionEndsThatWait) {
+    Init();
+    SySim_SetResult("Sykean_Stop", -3); // only the close ends the earlier enrollment
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600000);
+    ASSERT_FALSE(Capture(Oculant::EYE_BOTH, 0).ok);
+    const int from = SySim_CallCount();
+    std::atomic<int> closed{-1};
+    std::thread closer([&] {
+        if (WaitForCall("Sykean_Stop", from, 30s)) {
+            closed = reader->CleanUp() ? 1 : 0;
+        }
+    });
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    const Outcome outcome = Capture(Oculant::EYE_BOTH, 20);
+    closer.join();
+    EXPECT_EQ(closed.load(), 1);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_LT(outcome.elapsed, 10s) << "the close, not the time-out, ended the wait";
 }
 
 TEST_F(LateCompletionTest, AfterACloseACaptureWorksNormally) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -80,6 +81,44 @@ TEST_F(LifetimeTest, ACompletionAfterTheReaderWasDestroyedReachesNoOtherReader) 
     Oculant::IrisDataInfo info;
     EXPECT_TRUE(later.CollectIris(info, Oculant::EYE_BOTH, 5)) << "its own capture is its own";
     EXPECT_EQ(later.GetLastErrorCode(), 0);
+}
+
+// A reader whose capture timed out while the camera owes its completion,
+// destroyed without a close.
+void DestroyedOwing(int delayMs) {
+    Oculant::COculant reader;
+    ASSERT_TRUE(reader.InitIris(0));
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, delayMs);
+    SySim_SetStatus(1);
+    Oculant::IrisDataInfo info;
+    ASSERT_FALSE(reader.CollectIris(info, Oculant::EYE_BOTH, 0));
+}
+
+TEST_F(LifetimeTest, ANewReaderWaitsForWhatTheCameraStillOwedTheOldOne) {
+    DestroyedOwing(600);
+    Oculant::COculant later;
+    SySim_SetNextResult("Sykean_CloseIris", -1); // the close cannot end it
+    ASSERT_TRUE(later.InitIris(0));
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 300);
+    SySim_SetStatus(-7);
+    Oculant::IrisDataInfo info;
+    EXPECT_FALSE(later.CollectIris(info, Oculant::EYE_BOTH, 10)) << "the old reader's success is not its own";
+    EXPECT_EQ(later.GetLastErrorCode(), 7);
+}
+
+TEST_F(LifetimeTest, ACompletionThatCameWhileNoReaderExistedIsOwedToNobody) {
+    DestroyedOwing(100);
+    ASSERT_EQ(SySim_WaitIdle(10000), 1);
+    Oculant::COculant later;
+    SySim_SetNextResult("Sykean_CloseIris", -1);
+    ASSERT_TRUE(later.InitIris(0));
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    const int from = SySim_CallCount();
+    Oculant::IrisDataInfo info;
+    EXPECT_TRUE(later.CollectIris(info, Oculant::EYE_BOTH, 5));
+    const auto names = RecordedNames();
+    EXPECT_EQ(std::count(names.begin() + from, names.end(), "Sykean_Stop"), 0)
+        << "nothing to stop or wait for";
 }
 
 int EnvInt(const char* name, int fallback) {

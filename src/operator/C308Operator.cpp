@@ -4,16 +4,23 @@
 #include "sdk/SyUIris.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Oculant {
 
 std::atomic<C308Operator*> g_pActiveOperator{nullptr};
 std::mutex g_registrationMutex;
+std::uint64_t g_nOrphanedEnrollments = 0;
 
 C308Operator::C308Operator() {
     // Last step, so that a registered operator is always fully constructed.
+    std::lock_guard<std::mutex> registration(g_registrationMutex);
     C308Operator* expected = nullptr;
-    g_pActiveOperator.compare_exchange_strong(expected, this);
+    if (g_pActiveOperator.compare_exchange_strong(expected, this)) {
+        // The SDK is the process's: what it owes a destroyed reader comes
+        // first, and is no capture's of this one.
+        m_nEnrollsStarted = std::exchange(g_nOrphanedEnrollments, 0);
+    }
 }
 
 C308Operator::~C308Operator() {
@@ -22,7 +29,10 @@ C308Operator::~C308Operator() {
     // register. The wait is the handler's own work: it calls no SDK.
     std::lock_guard<std::mutex> registration(g_registrationMutex);
     C308Operator* expected = this;
-    g_pActiveOperator.compare_exchange_strong(expected, nullptr);
+    if (g_pActiveOperator.compare_exchange_strong(expected, nullptr)) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        g_nOrphanedEnrollments = m_nEnrollsStarted - m_nCompletionsCounted;
+    }
 }
 
 bool C308Operator::Close() {
@@ -39,6 +49,8 @@ void C308Operator::SettleAfterClose() {
     // close fails it); the earlier ones are owed to nobody from now on.
     const std::uint64_t earlier = m_nOwnEnroll != 0 ? m_nOwnEnroll - 1 : m_nEnrollsStarted;
     m_nCompletionsCounted = std::max(m_nCompletionsCounted, earlier);
+    // A run waiting for those completions need wait no longer.
+    m_cond.notify_all();
 }
 
 bool C308Operator::Accepted(int result) {

@@ -128,9 +128,13 @@ class C308Operator {
 // The operator that the camera's completions reach: the first one
 // constructed in the process, until it is destroyed. Not an owner.
 extern std::atomic<C308Operator*> g_pActiveOperator;
-// Held by a completion handler for all its work, and by the registered
-// operator's destructor as it drops the registration.
+// Held by a completion handler for all its work, and by an operator's
+// constructor and destructor as they take and drop the registration.
 extern std::mutex g_registrationMutex;
+// The completions still owed for enrollments of a registered operator that
+// was destroyed: the next one registered starts with them counted as
+// started. g_registrationMutex.
+extern std::uint64_t g_nOrphanedEnrollments;
 
 } // namespace Oculant
 

@@ -11,6 +11,8 @@ void C308Operator::Complete(int status) {
     std::lock_guard<std::mutex> registration(g_registrationMutex);
     C308Operator* op = g_pActiveOperator.load();
     if (op == nullptr) {
+        // Owed to a reader that is gone: no later reader waits for it.
+        g_nOrphanedEnrollments -= g_nOrphanedEnrollments > 0 ? 1 : 0;
         return;
     }
     std::lock_guard<std::mutex> lock(op->m_mutex);
