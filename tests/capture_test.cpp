@@ -201,6 +201,7 @@ TEST_P(EyeModeTest, SucceedsWithTheImagePathsOfItsEyes) {
     EXPECT_EQ(reader->GetLastErrorCode(), 0);
     EXPECT_EQ(fs::exists(ExecutableFolder() / "images" / "enroll_left_irisimage_step0.bmp"), c.left);
 
+    ASSERT_EQ(SySim_WaitIdle(10000), 1) << "the camera records a completion once its handler returned";
     const auto calls = CaptureCalls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].name, "Sykean_SetCameraParams");
@@ -419,6 +420,7 @@ TEST_F(LateCompletionTest, TheNextCaptureStopsTheEarlierEnrollmentThenEndsOnItsO
     EXPECT_EQ(info.strLeftImagePath, kLeftPath);
     EXPECT_EQ(info.strRightImagePath, kRightPath);
     EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT) << "a success records nothing";
+    ASSERT_EQ(SySim_WaitIdle(10000), 1) << "the camera records a completion once its handler returned";
     const std::vector<std::string> expected = {
         kCamera, kIris, "Sykean_Stop", "completion", "Sykean_EnrollBothIris", "completion"};
     EXPECT_EQ(NamesFrom(from), expected) << "its enrollment starts once the earlier one has ended";
@@ -490,6 +492,7 @@ TEST_F(LateCompletionTest, ACameraThatDropsACompletionCostsOneBoundedWait) {
     from = SySim_CallCount();
     const Outcome next = Capture(Oculant::EYE_BOTH, 10);
     EXPECT_TRUE(next.ok);
+    ASSERT_EQ(SySim_WaitIdle(10000), 1);
     EXPECT_EQ(NamesFrom(from).size(), 4u) << "no stop, no wait";
 }
 
@@ -543,6 +546,7 @@ TEST_F(LateCompletionTest, AfterACloseACaptureWorksNormally) {
         EXPECT_TRUE(outcome.ok);
         EXPECT_GE(outcome.elapsed, 300ms);
         EXPECT_LT(outcome.elapsed, 5s);
+        ASSERT_EQ(SySim_WaitIdle(10000), 1);
         const std::vector<std::string> ownOnly = {kCamera, kIris, "Sykean_EnrollBothIris", "completion"};
         EXPECT_EQ(NamesFrom(firstCaptureCall), ownOnly) << "nothing to stop, nothing to wait for";
     }
@@ -647,6 +651,7 @@ TEST_F(CaptureTest, ACaptureOrInitInsideARunningCaptureIsRefusedAtOnce) {
     running.join();
     EXPECT_EQ(info.strLeftImagePath, kLeftPath) << "the running capture ended as its own";
     EXPECT_EQ(info.strRightImagePath, kRightPath);
+    ASSERT_EQ(SySim_WaitIdle(10000), 1);
     EXPECT_EQ(RecordedCalls().back().name, "completion");
     EXPECT_TRUE(Capture(Oculant::EYE_LEFT, 30).ok) << "and the reader is free again";
 }

@@ -49,8 +49,9 @@ void C308Operator::SettleAfterClose() {
     // close fails it); the earlier ones are owed to nobody from now on.
     const std::uint64_t earlier = m_nOwnEnroll != 0 ? m_nOwnEnroll - 1 : m_nEnrollsStarted;
     m_nCompletionsCounted = std::max(m_nCompletionsCounted, earlier);
-    // A run waiting for those completions need wait no longer.
-    m_cond.notify_all();
+    // A run waiting for them is not woken here: the close's own failed
+    // completions are still on their way, and one that came after the run's
+    // enrollment started would be taken for its own. Their arrival wakes it.
 }
 
 bool C308Operator::Accepted(int result) {

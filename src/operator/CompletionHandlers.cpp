@@ -16,11 +16,11 @@ void C308Operator::Complete(int status) {
         return;
     }
     std::lock_guard<std::mutex> lock(op->m_mutex);
-    if (op->m_nCompletionsCounted == op->m_nEnrollsStarted) {
-        return; // owed to nobody: an enrollment taken as lost, or a close's
-    }
-    const std::uint64_t enrollment = ++op->m_nCompletionsCounted;
-    if (enrollment == op->m_nOwnEnroll) {
+    // Owed to nobody (an enrollment taken as lost, or one a close ended) it
+    // changes nothing, but a run waiting after that close may go on now.
+    const bool owed = op->m_nCompletionsCounted != op->m_nEnrollsStarted;
+    const std::uint64_t enrollment = owed ? ++op->m_nCompletionsCounted : 0;
+    if (owed && enrollment == op->m_nOwnEnroll) {
         if (status == 1) {
             op->m_bCaptured = FillResultPaths();
         } else {
