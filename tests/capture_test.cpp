@@ -420,12 +420,24 @@ TEST_F(LateCompletionTest, TheNextCaptureStopsTheEarlierEnrollmentThenEndsOnItsO
     EXPECT_EQ(info.strLeftImagePath, kLeftPath);
     EXPECT_EQ(info.strRightImagePath, kRightPath);
     EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT) << "a success records nothing";
-    ASSERT_EQ(SySim_WaitIdle(10000), 1) << "the camera records a completion once its handler returned";
-    const std::vector<std::string> expected = {
-        kCamera, kIris, "Sykean_Stop", "completion", "Sykean_EnrollBothIris", "completion"};
-    EXPECT_EQ(NamesFrom(from), expected) << "its enrollment starts once the earlier one has ended";
-    const auto calls = RecordedCalls();
-    EXPECT_EQ(calls[static_cast<std::size_t>(from) + 3].args[1].value, SYSIM_STATUS_STOPPED);
+    ASSERT_EQ(SySim_WaitIdle(10000), 1);
+    // The camera records a completion once its handler has returned, so the
+    // stopped one's record may follow the enroll call that its handler let
+    // start: the completions are read apart from the calls.
+    std::vector<std::string> calls;
+    std::vector<long long> statuses;
+    const auto recorded = RecordedCalls();
+    for (auto call = recorded.begin() + from; call != recorded.end(); ++call) {
+        if (call->name == "completion") {
+            statuses.push_back(call->args[1].value);
+        } else {
+            calls.push_back(call->name);
+        }
+    }
+    const std::vector<std::string> expected = {kCamera, kIris, "Sykean_Stop", "Sykean_EnrollBothIris"};
+    EXPECT_EQ(calls, expected) << "it stops the earlier enrollment before it starts its own";
+    EXPECT_EQ(statuses, (std::vector<long long>{SYSIM_STATUS_STOPPED, 1}))
+        << "the stop ended the earlier one";
 }
 
 TEST_F(LateCompletionTest, ALateLeftEyeCompletionDoesNotEndARightEyeCapture) {
