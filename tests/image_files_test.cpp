@@ -43,6 +43,27 @@ INSTANTIATE_TEST_SUITE_P(
                       DirCase{"host.exe", '\\', R"(host.exe\images\)"}, DirCase{"", '\\', R"(\images\)"},
                       DirCase{"/opt/app/host", '/', "/opt/app/images/"}));
 
+struct WideDirCase {
+    const wchar_t* executable;
+    const wchar_t* folder;
+};
+
+class WideImageDirTest : public ::testing::TestWithParam<WideDirCase> {};
+
+// In code page 932 the second byte of 表, ソ and 十 is 0x5C, the backslash: on
+// the wide path no character holds one.
+TEST_P(WideImageDirTest, FolderBesideTheExecutable) {
+    EXPECT_EQ(Oculant::ImageDirForExecutable(std::wstring(GetParam().executable), L'\\'), GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, WideImageDirTest,
+    ::testing::Values(WideDirCase{L"C:\\Tools\\host.exe", L"C:\\Tools\\images\\"},
+                      WideDirCase{L"C:\\\u8868\u793a\\\u8868\u793a.exe", L"C:\\\u8868\u793a\\images\\"},
+                      WideDirCase{L"C:\\\u30bd\u5341\\host\u30bd.exe", L"C:\\\u30bd\u5341\\images\\"},
+                      WideDirCase{L"\u0141\u00f3d\u017a\\host.exe", L"\u0141\u00f3d\u017a\\images\\"},
+                      WideDirCase{L"", L"\\images\\"}));
+
 TEST(ImageDir, ImagePathsFollowTheFolderWithoutASeparator) {
     const std::string dir = Oculant::ImageDirForExecutable(R"(C:\Tools\host.exe)", '\\');
     EXPECT_EQ(dir + Oculant::kLeftImageName, R"(C:\Tools\images\enroll_left_irisimage_step0.bmp)");
@@ -82,16 +103,17 @@ TEST_F(OperatorTest, ImagesFolderOfTheRunningExecutable) {
     op.InitImageDir();
     EXPECT_EQ(C308OperatorProbe::ImageDir(op),
               PathText(ExecutableFolder()) + kSeparator + "images" + kSeparator);
+    EXPECT_EQ(C308OperatorProbe::NativeImageDir(op), (ExecutableFolder() / "images" / "").native());
 }
 
 // FillResultPaths against a scripted image check that records what it was
 // asked, so the order and the skipped check are visible.
-std::vector<std::string> g_checked;
-std::string g_failing; // the name of the one image that fails its check, if any
+std::vector<Oculant::platform::NativePath> g_checked;
+Oculant::platform::NativePath g_failing; // the name of the one image that fails its check, if any
 
-bool ScriptedCheck(const std::string& path) {
+bool ScriptedCheck(const Oculant::platform::NativePath& path) {
     g_checked.push_back(path);
-    return g_failing.empty() || path.find(g_failing) == std::string::npos;
+    return g_failing.empty() || path.find(g_failing) == Oculant::platform::NativePath::npos;
 }
 
 struct FillCase {
@@ -118,15 +140,16 @@ TEST_P(FillResultPathsTest, StoresThePathsOfItsModeAndRecordsAFailedCheck) {
     C308OperatorProbe::SetEyeMode(op, c.eyeMode);
     op.RecordError(7);
     g_checked.clear();
-    g_failing = c.failing;
+    g_failing = Oculant::platform::FromAscii(c.failing);
 
     EXPECT_EQ(C308OperatorProbe::FillResultPaths(op, &ScriptedCheck), c.code == 7) << "every image there";
 
     EXPECT_EQ(C308OperatorProbe::LeftPath(op), c.leftStored ? left : "");
     EXPECT_EQ(C308OperatorProbe::RightPath(op), c.rightStored ? right : "");
-    std::vector<std::string> expectedChecks;
+    std::vector<Oculant::platform::NativePath> expectedChecks;
     for (const char* eye : c.checked) {
-        expectedChecks.push_back(std::string(eye) == "left" ? left : right);
+        expectedChecks.push_back(
+            Oculant::platform::FromAscii((std::string(eye) == "left" ? left : right).c_str()));
     }
     EXPECT_EQ(g_checked, expectedChecks);
     EXPECT_EQ(op.ErrorCode(), c.code);
@@ -158,7 +181,7 @@ class ImageFileTest : public OperatorTest {
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    static std::string Text(const fs::path& path) { return PathText(path); }
+    static Oculant::platform::NativePath Native(const fs::path& path) { return path.native(); }
 
     fs::path folder;
 };
@@ -167,24 +190,25 @@ TEST_F(ImageFileTest, PresentMissingEmptyAndADirectory) {
     WriteFile(folder / "present.bmp", "B");
     WriteFile(folder / "empty.bmp", "");
     fs::create_directories(folder / "folder.bmp");
-    EXPECT_TRUE(C308Operator::CheckImageFile(Text(folder / "present.bmp")));
-    EXPECT_FALSE(C308Operator::CheckImageFile(Text(folder / "empty.bmp")));
-    EXPECT_FALSE(C308Operator::CheckImageFile(Text(folder / "missing.bmp")));
+    EXPECT_TRUE(C308Operator::CheckImageFile(Native(folder / "present.bmp")));
+    EXPECT_FALSE(C308Operator::CheckImageFile(Native(folder / "empty.bmp")));
+    EXPECT_FALSE(C308Operator::CheckImageFile(Native(folder / "missing.bmp")));
 #if defined(_WIN32)
     // A folder does not open as a file on Windows (POSIX streams open one).
-    EXPECT_FALSE(C308Operator::CheckImageFile(Text(folder / "folder.bmp")));
+    EXPECT_FALSE(C308Operator::CheckImageFile(Native(folder / "folder.bmp")));
 #endif
-    EXPECT_FALSE(C308Operator::CheckImageFile(""));
+    EXPECT_FALSE(C308Operator::CheckImageFile(Oculant::platform::NativePath()));
 }
 
-TEST_F(ImageFileTest, FoundInAFolderWhoseNameTheTwoCodePagesWriteDifferently) {
-    const std::string text = Text(folder / "present.bmp");
+TEST_F(ImageFileTest, FoundInAFolderWhoseNameTheOemCodePageCannotWrite) {
+    const fs::path lossy = folder / fs::u8path(u8"\u0141\u00f3d\u017a-\u5317\u4eac");
+    fs::create_directories(lossy);
+    WriteFile(lossy / "present.bmp", "BM");
 #if defined(_WIN32)
-    // OEM 437 writes é as 0x82, which ANSI 1252 reads as another character.
-    ASSERT_NE(text.find("caf\x82"), std::string::npos);
+    // Code page 437 has ó (0xA2) but neither Ł, ź nor the Chinese characters.
+    ASSERT_NE(PathText(lossy).find('?'), std::string::npos) << "the host's text has lost characters";
 #endif
-    WriteFile(folder / "present.bmp", "BM");
-    EXPECT_TRUE(C308Operator::CheckImageFile(text));
+    EXPECT_TRUE(C308Operator::CheckImageFile(Native(lossy / "present.bmp")));
 }
 
 TEST_F(ImageFileTest, AFileOfFourGibibytesIsNotEmpty) {
@@ -195,11 +219,11 @@ TEST_F(ImageFileTest, AFileOfFourGibibytesIsNotEmpty) {
     if (error) {
         GTEST_SKIP() << "cannot make a 4 GiB file here: " << error.message();
     }
-    EXPECT_TRUE(C308Operator::CheckImageFile(Text(big)));
+    EXPECT_TRUE(C308Operator::CheckImageFile(Native(big)));
 }
 
 TEST_F(ImageFileTest, BothEyesWithRealFiles) {
-    C308OperatorProbe::SetImageDir(op, Text(folder) + kSeparator);
+    C308OperatorProbe::SetImageDir(op, PathText(folder / ""), Native(folder / "")); // with the separator
     C308OperatorProbe::SetEyeMode(op, 3);
     const std::pair<const char*, const char*> states[] = {{"B", "B"}, {nullptr, "B"}, {"B", ""}, {"", "B"}};
     for (const auto& [left, right] : states) {
@@ -216,8 +240,8 @@ TEST_F(ImageFileTest, BothEyesWithRealFiles) {
         const bool bothPresent = left != nullptr && *left != '\0' && *right != '\0';
         EXPECT_EQ(reported, bothPresent);
         EXPECT_EQ(op.ErrorCode(), bothPresent ? 0 : 50002) << (left ? left : "missing") << "/" << right;
-        EXPECT_EQ(C308OperatorProbe::LeftPath(op), Text(folder / Oculant::kLeftImageName));
-        EXPECT_EQ(C308OperatorProbe::RightPath(op), Text(folder / Oculant::kRightImageName));
+        EXPECT_EQ(C308OperatorProbe::LeftPath(op), PathText(folder / Oculant::kLeftImageName));
+        EXPECT_EQ(C308OperatorProbe::RightPath(op), PathText(folder / Oculant::kRightImageName));
     }
 }
 

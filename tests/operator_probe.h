@@ -3,6 +3,7 @@
 #define OCULANT_TESTS_OPERATOR_PROBE_H
 
 #include "operator/C308Operator.h"
+#include "operator/ImageFiles.h"
 
 #include <string>
 
@@ -13,9 +14,20 @@ struct C308OperatorProbe {
         std::lock_guard<std::mutex> lock(op.m_mutex);
         return op.m_strImageDir;
     }
-    static void SetImageDir(C308Operator& op, const std::string& dir) {
+    // The folder as the host's text and as the native path.
+    static void SetImageDir(C308Operator& op, const std::string& text, const platform::NativePath& native) {
         std::lock_guard<std::mutex> lock(op.m_mutex);
-        op.m_strImageDir = dir;
+        op.m_strImageDir = text;
+        op.m_wstrImageDir = native;
+        op.m_wstrLeftImage = native + platform::FromAscii(kLeftImageName);
+        op.m_wstrRightImage = native + platform::FromAscii(kRightImageName);
+    }
+    static void SetImageDir(C308Operator& op, const std::string& ascii) {
+        SetImageDir(op, ascii, platform::FromAscii(ascii.c_str()));
+    }
+    static platform::NativePath NativeImageDir(C308Operator& op) {
+        std::lock_guard<std::mutex> lock(op.m_mutex);
+        return op.m_wstrImageDir;
     }
     static void SetEyeMode(C308Operator& op, int mode) {
         std::lock_guard<std::mutex> lock(op.m_mutex);

@@ -4,6 +4,7 @@
 #define OCULANT_OPERATOR_C308OPERATOR_H
 
 #include "Oculant.h"
+#include "platform/platform.h"
 
 #include <atomic>
 #include <chrono>
@@ -65,11 +66,11 @@ class C308Operator {
     // registered operator; true when every image of the eye mode is there.
     // The caller holds that operator's m_mutex.
     static bool FillResultPaths();
-    using ImageCheck = bool (*)(const std::string& path);
+    using ImageCheck = bool (*)(const platform::NativePath& path);
     static bool FillResultPaths(ImageCheck check);
 
-    // True when the file named by the OEM text opens and is not empty.
-    static bool CheckImageFile(const std::string& path);
+    // True when the file that the native path names opens and is not empty.
+    static bool CheckImageFile(const platform::NativePath& path);
 
     int ErrorCode() const { return m_nErrorCode.load(); }
     void RecordError(int code) { m_nErrorCode.store(code); }
@@ -104,8 +105,13 @@ class C308Operator {
     std::atomic<int> m_nErrorCode{0};
     const std::string m_strEnrollId{"123"};
     int m_nEyeMode = 0;        // m_mutex for the store and the handlers' read
-    std::string m_strImageDir; // m_mutex
-    bool m_bDone = true;       // m_mutex
+    std::string m_strImageDir; // m_mutex; the host's text of the folder
+    // The folder and the two image files as native paths, wide on Windows,
+    // losing no character of the folder. m_mutex.
+    platform::NativePath m_wstrImageDir;
+    platform::NativePath m_wstrLeftImage;
+    platform::NativePath m_wstrRightImage;
+    bool m_bDone = true; // m_mutex
     // Whether the completion that set m_bDone reported success with every
     // image present: the run's result. m_mutex.
     bool m_bCaptured = false;

@@ -7,16 +7,39 @@
 
 namespace Oculant {
 
-std::string ImageDirForExecutable(const std::string& executablePath, char separator) {
+namespace {
+
+template <class String>
+String ImageDirOf(const String& executablePath, typename String::value_type separator) {
+    using Char = typename String::value_type;
+    const Char images[] = {'i', 'm', 'a', 'g', 'e', 's', '\0'};
     const std::size_t last = executablePath.rfind(separator);
-    const std::string folder = last == std::string::npos ? executablePath : executablePath.substr(0, last);
-    return folder + separator + "images" + separator;
+    const String folder = last == String::npos ? executablePath : executablePath.substr(0, last);
+    return folder + separator + images + separator;
+}
+
+} // namespace
+
+std::string ImageDirForExecutable(const std::string& executablePath, char separator) {
+    return ImageDirOf(executablePath, separator);
+}
+
+std::wstring ImageDirForExecutable(const std::wstring& executablePath, wchar_t separator) {
+    return ImageDirOf(executablePath, separator);
 }
 
 void C308Operator::InitImageDir() {
-    const std::string dir = ImageDirForExecutable(platform::ExecutablePath(), platform::kPathSeparator);
+    // Found on the native path, which no code page has cut or lost.
+    const platform::NativePath native =
+        ImageDirForExecutable(platform::ExecutablePath(), platform::kPathSeparator);
+    const std::string text = platform::HostText(native);
+    const platform::NativePath left = native + platform::FromAscii(kLeftImageName);
+    const platform::NativePath right = native + platform::FromAscii(kRightImageName);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_strImageDir = dir;
+    m_strImageDir = text;
+    m_wstrImageDir = native;
+    m_wstrLeftImage = left;
+    m_wstrRightImage = right;
 }
 
 bool C308Operator::FillResultPaths() { return FillResultPaths(&CheckImageFile); }
@@ -30,20 +53,22 @@ bool C308Operator::FillResultPaths(ImageCheck check) {
     std::string& left = op->m_stResult.strLeftImagePath;
     std::string& right = op->m_stResult.strRightImagePath;
     bool imagesPresent = true;
+    // The host gets the narrow text; the files are opened by their native
+    // paths, which hold every character of the folder.
     switch (op->m_nEyeMode) {
     case EYE_LEFT:
         left.assign(op->m_strImageDir).append(kLeftImageName);
-        imagesPresent = check(left);
+        imagesPresent = check(op->m_wstrLeftImage);
         break;
     case EYE_RIGHT:
         right.assign(op->m_strImageDir).append(kRightImageName);
-        imagesPresent = check(right);
+        imagesPresent = check(op->m_wstrRightImage);
         break;
     case EYE_BOTH:
         left.assign(op->m_strImageDir).append(kLeftImageName);
         right.assign(op->m_strImageDir).append(kRightImageName);
         // The right image is not opened once the left one failed.
-        imagesPresent = check(left) && check(right);
+        imagesPresent = check(op->m_wstrLeftImage) && check(op->m_wstrRightImage);
         break;
     default:
         op->RecordError(IRIS_ERR_EYE_MODE);
@@ -55,7 +80,7 @@ bool C308Operator::FillResultPaths(ImageCheck check) {
     return imagesPresent;
 }
 
-bool C308Operator::CheckImageFile(const std::string& path) {
+bool C308Operator::CheckImageFile(const platform::NativePath& path) {
     // Only the length is read: a small buffer of the stream's own spares the
     // allocation of a full one. Declared first, so it outlives the stream.
     char buffer[16];

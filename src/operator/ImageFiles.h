@@ -11,8 +11,11 @@ constexpr const char* kRightImageName = "enroll_right_irisimage_step0.bmp";
 
 // The `images` folder beside the executable at `executablePath`, ending in
 // `separator`: the text before the last separator, then "images" between two
-// separators. A path without a separator is taken whole.
+// separators. A path without a separator is taken whole. On the wide path:
+// in a double-byte code page the second byte of a character can be a
+// backslash.
 std::string ImageDirForExecutable(const std::string& executablePath, char separator);
+std::wstring ImageDirForExecutable(const std::wstring& executablePath, wchar_t separator);
 
 } // namespace Oculant
 

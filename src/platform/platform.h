@@ -11,19 +11,29 @@
 namespace Oculant {
 namespace platform {
 
+// A path as the system's file functions take it without loss: wide text on
+// Windows, the bytes themselves elsewhere.
 #if defined(_WIN32)
-constexpr char kPathSeparator = '\\';
+using NativePath = std::wstring;
+constexpr wchar_t kPathSeparator = L'\\';
 #else
+using NativePath = std::string;
 constexpr char kPathSeparator = '/';
 #endif
 
 // The full path of the host executable (not of this library), whatever its
-// length, as narrow text: on Windows in the OEM code page. Empty when the
-// system cannot tell.
-std::string ExecutablePath();
+// length. Empty when the system cannot tell.
+NativePath ExecutablePath();
 
-// Opens the file that narrow text in the encoding of ExecutablePath() names.
-void OpenFile(std::ifstream& file, const std::string& text, std::ios::openmode mode);
+// The narrow text a host receives for a path: on Windows the OEM code page,
+// with its default character for one it lacks; elsewhere the path itself.
+std::string HostText(const NativePath& path);
+
+// ASCII text as a native path.
+NativePath FromAscii(const char* ascii);
+
+// Opens the file that a native path names.
+void OpenFile(std::ifstream& file, const NativePath& path, std::ios::openmode mode);
 
 // Keeps the module that holds this library's code mapped until the process
 // ends, whatever the host unloads.

@@ -11,7 +11,7 @@
 namespace Oculant {
 namespace platform {
 
-std::string ExecutablePath() {
+NativePath ExecutablePath() {
     std::vector<char> buffer(256);
     for (;;) {
         const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -25,9 +25,11 @@ std::string ExecutablePath() {
     }
 }
 
-void OpenFile(std::ifstream& file, const std::string& text, std::ios::openmode mode) {
-    file.open(text, mode);
-}
+std::string HostText(const NativePath& path) { return path; }
+
+NativePath FromAscii(const char* ascii) { return ascii; }
+
+void OpenFile(std::ifstream& file, const NativePath& path, std::ios::openmode mode) { file.open(path, mode); }
 
 void PinThisModule() {
     Dl_info info{};

@@ -31,7 +31,7 @@ std::unique_ptr<char[]> WideToMultiByte(const wchar_t* text) {
 
 namespace platform {
 
-std::string ExecutablePath() {
+NativePath ExecutablePath() {
     // MAX_PATH first; a path that fills the buffer may have been cut, so ask
     // again with a larger one until the whole path fits.
     std::vector<wchar_t> buffer(MAX_PATH + 1, L'\0');
@@ -39,23 +39,25 @@ std::string ExecutablePath() {
         const DWORD size = static_cast<DWORD>(buffer.size() - 1);
         const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
         if (length < size || size >= 0x10000) {
-            buffer[length < size ? length : size] = L'\0';
-            return std::string(WideToMultiByte(buffer.data()).get());
+            return std::wstring(buffer.data(), length < size ? length : size);
         }
         buffer.assign(buffer.size() * 2, L'\0');
     }
 }
 
-void OpenFile(std::ifstream& file, const std::string& text, std::ios::openmode mode) {
-    // The text came from the wide path through the OEM code page; the narrow
-    // file functions would read it in the ANSI code page instead.
-    const int length = static_cast<int>(text.size());
-    const int n = length == 0 ? 0 : MultiByteToWideChar(CP_OEMCP, 0, text.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    if (n > 0) {
-        MultiByteToWideChar(CP_OEMCP, 0, text.data(), length, wide.data(), n);
+std::string HostText(const NativePath& path) { return std::string(WideToMultiByte(path.c_str()).get()); }
+
+NativePath FromAscii(const char* ascii) {
+    std::wstring wide;
+    for (; *ascii != '\0'; ++ascii) {
+        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*ascii)));
     }
-    file.open(std::filesystem::path(wide), mode);
+    return wide;
+}
+
+void OpenFile(std::ifstream& file, const NativePath& path, std::ios::openmode mode) {
+    // The wide path itself: no code page can lose a character of it.
+    file.open(std::filesystem::path(path), mode);
 }
 
 void PinThisModule() {
