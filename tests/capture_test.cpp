@@ -379,9 +379,10 @@ bool WaitForCall(const std::string& name, int from, Clock::duration deadline) {
     const Clock::time_point end = Clock::now() + deadline;
     while (Clock::now() < end) {
         const auto names = RecordedNames();
-        if (std::find(names.begin() + std::min<std::ptrdiff_t>(from, names.size()), names.end(), name) !=
-            names.end()) {
-            return true;
+        for (std::size_t i = static_cast<std::size_t>(from); i < names.size(); ++i) {
+            if (names[i] == name) {
+                return true;
+            }
         }
         std::this_thread::yield();
     }
