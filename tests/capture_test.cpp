@@ -374,13 +374,14 @@ TEST_F(CaptureTest, ALateCompletionIsClearedByTheNextRunThatStartsAfterIt) {
 
 // --- Late completions --------------------------------------------------------
 
-// Waits until the camera has received `name` at or after record index `from`.
-bool WaitForCall(const std::string& name, int from, Clock::duration deadline) {
+// Waits until the camera has received a call whose name begins with
+// `prefix`, at or after record index `from`.
+bool WaitForCall(const std::string& prefix, int from, Clock::duration deadline) {
     const Clock::time_point end = Clock::now() + deadline;
     while (Clock::now() < end) {
         const auto names = RecordedNames();
         for (std::size_t i = static_cast<std::size_t>(from); i < names.size(); ++i) {
-            if (names[i] == name) {
+            if (names[i].rfind(prefix, 0) == 0) {
                 return true;
             }
         }
@@ -567,18 +568,7 @@ TEST_F(LateCompletionTest, AfterACloseACaptureWorksNormally) {
 
 // --- Other threads during a run ---------------------------------------------
 
-bool WaitForEnrollCall(Clock::duration deadline) {
-    const Clock::time_point end = Clock::now() + deadline;
-    while (Clock::now() < end) {
-        for (const RecordedCall& call : RecordedCalls()) {
-            if (call.name.rfind("Sykean_Enroll", 0) == 0) {
-                return true;
-            }
-        }
-        std::this_thread::yield();
-    }
-    return false;
-}
+bool WaitForEnrollCall(Clock::duration deadline) { return WaitForCall("Sykean_Enroll", 0, deadline); }
 
 struct StoppedCapture {
     Outcome outcome;

@@ -10,6 +10,7 @@
 #include "Oculant.h"
 #include "SyUIrisSim.h"
 #include "sim_calls.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -119,11 +120,6 @@ TEST_F(LifetimeTest, ACompletionThatCameWhileNoReaderExistedIsOwedToNobody) {
     const auto names = RecordedNames();
     EXPECT_EQ(std::count(names.begin() + from, names.end(), "Sykean_Stop"), 0)
         << "nothing to stop or wait for";
-}
-
-int EnvInt(const char* name, int fallback) {
-    const char* text = std::getenv(name);
-    return text != nullptr && *text != '\0' ? std::atoi(text) : fallback;
 }
 
 // Readers that time out, maybe close the device, and are destroyed at random

@@ -30,11 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-int EnvInt(const char* name, int fallback) {
-    const char* text = std::getenv(name);
-    return text != nullptr && *text != '\0' ? std::atoi(text) : fallback;
-}
-
 // How the camera answers one capture.
 enum class Moment {
     InsideEnroll,     // inline completion

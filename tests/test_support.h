@@ -3,6 +3,7 @@
 #ifndef OCULANT_TESTS_TEST_SUPPORT_H
 #define OCULANT_TESTS_TEST_SUPPORT_H
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -17,6 +18,12 @@ constexpr const char* kExeSuffix = "";
 #endif
 
 std::filesystem::path ExecutableFolder();
+
+// An integer from the environment, or `fallback` when it is unset or empty.
+inline int EnvInt(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::atoi(text) : fallback;
+}
 
 // The narrow text of a path as the library writes it (the OEM code page on
 // Windows), converted by the test itself.
