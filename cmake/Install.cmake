@@ -1,5 +1,6 @@
 # What `cmake --install` lays out for an integrator:
-#   include/Oculant.h, bin/Oculant.dll, lib/Oculant.dll.a (the import
+#   include/Oculant.h and include/oculant_c.h (the C++ class and the C
+#   interface) with include/oculant_version.h, bin/Oculant.dll, lib/Oculant.dll.a (the import
 #   library), lib/cmake/Oculant/ (package configuration, its version file,
 #   the exported target Oculant::Oculant).
 # The simulated camera is the optional component SimCamera, installed only
@@ -15,7 +16,8 @@ install(TARGETS Oculant EXPORT OculantTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
-install(FILES ${PROJECT_SOURCE_DIR}/include/Oculant.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/Oculant.h ${PROJECT_SOURCE_DIR}/include/oculant_c.h
+  ${PROJECT_BINARY_DIR}/include/oculant_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 install(EXPORT OculantTargets NAMESPACE Oculant::
   DESTINATION ${OCULANT_CMAKE_DIR} COMPONENT Development)

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "oculant_version.h"
+
 // Oculant_EXPORTS is defined by the build while it compiles the DLL itself;
 // hosts see dllimport. OCULANT_STATIC builds the sources into a host directly.
 #if defined(OCULANT_STATIC)
@@ -40,7 +42,7 @@ enum EyeMode : int {
     EYE_BOTH = 3,
 };
 
-// The codes GetLastErrorCode returns. The library's own are these four;
+// The codes GetLastErrorCode returns. The library's own are these;
 // every other code is the SDK's failure result made positive (a result of 0
 // records 0), or a failed completion's status made positive (0 for a
 // positive status other than 1).
@@ -49,6 +51,10 @@ enum ErrorCode : int {
     IRIS_ERR_IMAGE_FILE = 50002, // the camera reported success, but an image is missing or empty
     IRIS_ERR_TIMEOUT = 50003,    // no completion from the camera within the time-out
     IRIS_ERR_BUSY = 50004,       // InitIris or CollectIris while a capture or InitIris runs
+    // Recorded by the C interface (oculant_c.h), where the class throws
+    // std::bad_alloc or std::system_error instead:
+    IRIS_ERR_NO_MEMORY = 50005, // memory ran out
+    IRIS_ERR_SYSTEM = 50006,    // the system refused a thread or a lock
 };
 
 // The result of a capture. The library fills only the two paths; the buffers

@@ -374,22 +374,6 @@ TEST_F(CaptureTest, ALateCompletionIsClearedByTheNextRunThatStartsAfterIt) {
 
 // --- Late completions --------------------------------------------------------
 
-// Waits until the camera has received a call whose name begins with
-// `prefix`, at or after record index `from`.
-bool WaitForCall(const std::string& prefix, int from, Clock::duration deadline) {
-    const Clock::time_point end = Clock::now() + deadline;
-    while (Clock::now() < end) {
-        const auto names = RecordedNames();
-        for (std::size_t i = static_cast<std::size_t>(from); i < names.size(); ++i) {
-            if (names[i].rfind(prefix, 0) == 0) {
-                return true;
-            }
-        }
-        std::this_thread::yield();
-    }
-    return false;
-}
-
 // The names of the calls the camera received from `from` on.
 std::vector<std::string> NamesFrom(int from) {
     const auto names = RecordedNames();

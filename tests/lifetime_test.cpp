@@ -1,14 +1,9 @@
 // Readers that come and go, completions that come too late, and memory that
 // runs out in the middle of a capture.
 
-// operator new and delete are replaced below on top of malloc and free; GCC
-// then takes the free in delete for a mismatch with new.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
 #include "Oculant.h"
 #include "SyUIrisSim.h"
+#include "failing_allocator.h"
 #include "sim_calls.h"
 #include "test_support.h"
 
@@ -23,37 +18,11 @@
 
 namespace {
 
-// Armed, the next allocation of at least this many bytes fails. Both
-// parameter texts are built before anything is sent, and the iris text, the
-// only allocation this large on the way, is built second.
-constexpr std::size_t kIrisTextSize = 600;
-std::atomic<bool> g_failNextLarge{false};
-
-} // namespace
-
-// In a native build the library takes its memory from these too; a Windows
-// DLL carries its own allocator, so there the injection reaches only the
-// test itself.
-void* operator new(std::size_t size) {
-    if (size >= kIrisTextSize && g_failNextLarge.exchange(false)) {
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
 class LifetimeTest : public ::testing::Test {
   protected:
     void SetUp() override { SySim_Reset(); }
     void TearDown() override {
-        g_failNextLarge = false;
+        FailNextLargeAllocation(AllocationFailure::None);
         EXPECT_EQ(SySim_WaitIdle(10000), 1);
         SySim_Reset();
     }
@@ -174,9 +143,9 @@ TEST_F(LifetimeTest, MemoryExhaustedWhileACaptureBuildsItsDocumentsReachesTheHos
     Oculant::IrisDataInfo info;
     info.strLeftImagePath = "untouched";
 
-    g_failNextLarge = true;
+    FailNextLargeAllocation(AllocationFailure::BadAlloc);
     EXPECT_THROW(reader.CollectIris(info, Oculant::EYE_BOTH, 5), std::bad_alloc);
-    EXPECT_FALSE(g_failNextLarge.load()) << "the injected failure was used";
+    EXPECT_FALSE(LargeAllocationFailureArmed()) << "the injected failure was used";
     EXPECT_EQ(SySim_CallCount(), before) << "nothing was sent";
     EXPECT_EQ(info.strLeftImagePath, "untouched");
 
@@ -188,9 +157,9 @@ TEST_F(LifetimeTest, MemoryExhaustedWhileACaptureBuildsItsDocumentsReachesTheHos
 TEST_F(LifetimeTest, MemoryExhaustedDuringInitIrisReachesTheHostBeforeAnythingIsSent) {
     NATIVE_ONLY();
     Oculant::COculant reader;
-    g_failNextLarge = true;
+    FailNextLargeAllocation(AllocationFailure::BadAlloc);
     EXPECT_THROW(reader.InitIris(0), std::bad_alloc);
-    EXPECT_FALSE(g_failNextLarge.load());
+    EXPECT_FALSE(LargeAllocationFailureArmed());
     const std::vector<std::string> closeOnly = {"Sykean_CloseIris"};
     EXPECT_EQ(RecordedNames(), closeOnly) << "no document and no initialisation";
     EXPECT_TRUE(reader.InitIris(0));

@@ -4,7 +4,9 @@
 
 #include "SyUIrisSim.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct RecordedCall {
@@ -32,6 +34,22 @@ inline std::vector<std::string> RecordedNames() {
         names.push_back(call.name);
     }
     return names;
+}
+
+// Waits until the camera has received a call whose name begins with
+// `prefix`, at or after record index `from`; false at the deadline.
+inline bool WaitForCall(const std::string& prefix, int from, std::chrono::steady_clock::duration deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        const auto names = RecordedNames();
+        for (std::size_t i = static_cast<std::size_t>(from); i < names.size(); ++i) {
+            if (names[i].rfind(prefix, 0) == 0) {
+                return true;
+            }
+        }
+        std::this_thread::yield();
+    }
+    return false;
 }
 
 #endif

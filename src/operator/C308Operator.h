@@ -15,6 +15,12 @@
 
 namespace Oculant {
 
+// The native paths of a capture's images; empty for an eye it did not take.
+struct NativeImagePaths {
+    platform::NativePath left;
+    platform::NativePath right;
+};
+
 class C308Operator {
   public:
     // Registers itself for the camera's completions if no operator is
@@ -40,6 +46,9 @@ class C308Operator {
     // image paths into `info`. On false `info` is untouched. False with
     // IRIS_ERR_BUSY, at once, while another capture or Init runs.
     bool Collect(IrisDataInfo& info, int eyeMode, int timeoutSec);
+    // The same, also giving the images' native paths on true; `native` may
+    // be null.
+    bool Collect(IrisDataInfo& info, int eyeMode, int timeoutSec, NativeImagePaths* native);
 
     // The capture body, on the worker: starts the enrollment and waits for
     // its completion. True only when the camera reported success and every

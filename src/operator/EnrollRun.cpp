@@ -8,6 +8,10 @@
 namespace Oculant {
 
 bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec) {
+    return Collect(info, eyeMode, timeoutSec, nullptr);
+}
+
+bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec, NativeImagePaths* native) {
     const BusyScope busy(m_bBusy);
     if (!busy.Held()) {
         RecordError(IRIS_ERR_BUSY);
@@ -26,6 +30,12 @@ bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec) {
         std::lock_guard<std::mutex> lock(m_mutex);
         info.strLeftImagePath = m_stResult.strLeftImagePath;
         info.strRightImagePath = m_stResult.strRightImagePath;
+        if (native != nullptr) {
+            const bool left = m_nEyeMode == EYE_LEFT || m_nEyeMode == EYE_BOTH;
+            const bool right = m_nEyeMode == EYE_RIGHT || m_nEyeMode == EYE_BOTH;
+            native->left = left ? m_wstrLeftImage : platform::NativePath();
+            native->right = right ? m_wstrRightImage : platform::NativePath();
+        }
     }
     return captured;
 }

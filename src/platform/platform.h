@@ -29,6 +29,13 @@ NativePath ExecutablePath();
 // with its default character for one it lacks; elsewhere the path itself.
 std::string HostText(const NativePath& path);
 
+// A native path as UTF-8 and as UTF-16. On Windows a unit that encodes no
+// character (a lone surrogate) becomes U+FFFD in UTF-8; elsewhere the UTF-8
+// is the path's bytes, and a byte sequence that is not UTF-8 becomes U+FFFD
+// in UTF-16.
+std::string Utf8Of(const NativePath& path);
+std::u16string Utf16Of(const NativePath& path);
+
 // ASCII text as a native path.
 NativePath FromAscii(const char* ascii);
 

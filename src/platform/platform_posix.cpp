@@ -27,6 +27,66 @@ NativePath ExecutablePath() {
 
 std::string HostText(const NativePath& path) { return path; }
 
+std::string Utf8Of(const NativePath& path) { return path; }
+
+namespace {
+
+// The code point of the UTF-8 sequence at `at`, which it passes; U+FFFD for
+// a byte that starts no well-formed sequence, which passes that byte alone.
+char32_t DecodeOne(const std::string& text, std::size_t& at) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    char32_t point = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, point = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, point = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, point = lead & 0x07, least = 0x10000;
+    }
+    if (length == 0 || at + length > text.size()) {
+        ++at;
+        return 0xFFFD;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) {
+            ++at;
+            return 0xFFFD;
+        }
+        point = (point << 6) | (byte(at + i) & 0x3F);
+    }
+    const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
+    if (point < least || point > 0x10FFFF || surrogate) {
+        ++at;
+        return 0xFFFD;
+    }
+    at += length;
+    return point;
+}
+
+} // namespace
+
+std::u16string Utf16Of(const NativePath& path) {
+    std::u16string wide;
+    wide.reserve(path.size());
+    for (std::size_t at = 0; at < path.size();) {
+        const char32_t point = DecodeOne(path, at);
+        if (point < 0x10000) {
+            wide.push_back(static_cast<char16_t>(point));
+        } else {
+            wide.push_back(static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10)));
+            wide.push_back(static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF)));
+        }
+    }
+    return wide;
+}
+
 NativePath FromAscii(const char* ascii) { return ascii; }
 
 void OpenFile(std::ifstream& file, const NativePath& path, std::ios::openmode mode) { file.open(path, mode); }

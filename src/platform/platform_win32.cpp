@@ -47,6 +47,21 @@ NativePath ExecutablePath() {
 
 std::string HostText(const NativePath& path) { return std::string(WideToMultiByte(path.c_str()).get()); }
 
+std::string Utf8Of(const NativePath& path) {
+    if (path.empty()) {
+        return std::string();
+    }
+    const int length = static_cast<int>(path.size());
+    const int n = WideCharToMultiByte(CP_UTF8, 0, path.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, path.data(), length, text.data(), n, nullptr, nullptr);
+    }
+    return text;
+}
+
+std::u16string Utf16Of(const NativePath& path) { return std::u16string(path.begin(), path.end()); }
+
 NativePath FromAscii(const char* ascii) {
     std::wstring wide;
     for (; *ascii != '\0'; ++ascii) {

@@ -1,0 +1,134 @@
+/* Oculant: iris enrollment capture through the camera vendor's SDK
+ * (SyUIris.dll), as a C interface that any compiler and any language with a
+ * foreign-function interface can use: an opaque reader, plain C types, paths
+ * copied into the caller's buffers. C99; usable from C++ as well.
+ *
+ * The same Oculant.dll also exports the C++ class of Oculant.h, which only a
+ * host built by the same MinGW-w64 GCC can use. This interface needs nothing
+ * shared with the host but these functions: no C++ runtime, no heap, no
+ * string layout. Every function uses the platform's one C calling
+ * convention (x64: the Microsoft x64 convention on Windows).
+ *
+ * Threads: one reader per process (the camera's completions reach the first
+ * reader created, while it exists). One capture at a time: oculant_init or
+ * oculant_collect while a capture or an oculant_init runs returns 0 at once
+ * with OCULANT_ERR_BUSY. oculant_stop, oculant_cleanup and oculant_last_error
+ * may be called from another thread while oculant_collect blocks.
+ *
+ * No function throws, aborts or writes outside the buffer it is given. */
+#ifndef OCULANT_OCULANT_C_H
+#define OCULANT_OCULANT_C_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "oculant_version.h"
+
+/* Oculant_EXPORTS is defined only while the library itself is built;
+ * OCULANT_STATIC links the library's sources into a program directly. */
+#if defined(OCULANT_STATIC)
+#define OCULANT_C_API
+#elif defined(_WIN32)
+#if defined(Oculant_EXPORTS)
+#define OCULANT_C_API __declspec(dllexport)
+#else
+#define OCULANT_C_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define OCULANT_C_API __attribute__((visibility("default")))
+#else
+#define OCULANT_C_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Which eyes a capture takes; an image path is asked for by LEFT or RIGHT. */
+#define OCULANT_EYE_LEFT 1
+#define OCULANT_EYE_RIGHT 2
+#define OCULANT_EYE_BOTH 3
+
+/* The codes oculant_last_error returns. The library's own are these; any
+ * other non-zero code is the SDK's failure result made positive, or a failed
+ * completion's status made positive. oculant_error_message describes each. */
+#define OCULANT_OK 0
+#define OCULANT_ERR_EYE_MODE 50001   /* the eye mode is not LEFT, RIGHT or BOTH */
+#define OCULANT_ERR_IMAGE_FILE 50002 /* the camera reported success, but an image is missing or empty */
+#define OCULANT_ERR_TIMEOUT 50003    /* no completion from the camera within the time-out */
+#define OCULANT_ERR_BUSY 50004       /* init or collect while a capture or an init runs */
+#define OCULANT_ERR_NO_MEMORY 50005  /* memory ran out */
+#define OCULANT_ERR_SYSTEM 50006     /* the system refused a thread or a lock */
+
+/* A reader: the camera's state for one host. Opaque. */
+typedef struct oculant_reader oculant_reader;
+
+/* A new reader. Makes no SDK call. NULL when memory runs out. */
+OCULANT_C_API oculant_reader* oculant_reader_create(void);
+
+/* Destroys a reader. Makes no SDK call: it neither stops a capture nor
+ * closes the device (call oculant_cleanup first). Not while another thread
+ * is inside a call on this reader. NULL: does nothing. */
+OCULANT_C_API void oculant_reader_destroy(oculant_reader* reader);
+
+/* Brings the camera up: closes the device, sends the parameter documents,
+ * initialises it with `value` and registers the completion handlers, on the
+ * calling thread. 1 on success; 0 on failure, with the code recorded. From
+ * then on Oculant.dll stays loaded until the process ends. */
+OCULANT_C_API int oculant_init(oculant_reader* reader, long value);
+
+/* Captures one eye or both (OCULANT_EYE_*) and blocks until the camera
+ * completes this capture's enrollment or `timeout_sec` seconds pass (0 or
+ * less: no wait). When the camera still owes the completion of an earlier,
+ * timed-out capture, it first asks the camera to stop and waits for that
+ * completion, within the same time-out. 1 when every image of the mode was
+ * saved (ask oculant_image_path_*); 0 otherwise, with the code recorded. */
+OCULANT_C_API int oculant_collect(oculant_reader* reader, int eye_mode, int timeout_sec);
+
+/* Asks the SDK to stop, from any thread; returns at once. 1 when the SDK
+ * accepted; otherwise 0 with its code recorded. A waiting oculant_collect
+ * still ends by the camera's completion or its time-out. */
+OCULANT_C_API int oculant_stop(oculant_reader* reader);
+
+/* Closes the device; 1 only when the SDK reported exactly 1. Records no SDK
+ * code. Allowed during a capture, which then ends by the camera's completion
+ * or its time-out. */
+OCULANT_C_API int oculant_cleanup(oculant_reader* reader);
+
+/* The last code recorded on the reader, 0 if none; a success never resets
+ * it. Any thread; returns at once. NULL: OCULANT_ERR_NO_MEMORY, as the one
+ * null reader a host can hold is the one oculant_reader_create could not
+ * make. */
+OCULANT_C_API int oculant_last_error(const oculant_reader* reader);
+
+/* The full path of an image of the reader's latest capture: `eye` is
+ * OCULANT_EYE_LEFT or OCULANT_EYE_RIGHT. Without loss, whatever characters
+ * the folder holds: UTF-8, or UTF-16 (wchar_t text on Windows).
+ *
+ * Returns the path's length in code units, without the terminating NUL; 0
+ * when there is no such path: before any capture, after a failed one (so an
+ * earlier capture's images are never handed out), for the eye a capture did
+ * not take, for another `eye`, or for a NULL reader. When `capacity` is
+ * larger than the length, the path and a NUL are written to `buffer`;
+ * otherwise only a NUL is written, at buffer[0] (nothing when `capacity` is
+ * 0 or `buffer` is NULL). So: ask with NULL and 0, allocate the length plus
+ * one, ask again. */
+OCULANT_C_API size_t oculant_image_path_utf8(const oculant_reader* reader, int eye, char* buffer, size_t capacity);
+OCULANT_C_API size_t oculant_image_path_utf16(const oculant_reader* reader, int eye, uint16_t* buffer,
+                                              size_t capacity);
+
+/* A short English description of a code: static text, never NULL. */
+OCULANT_C_API const char* oculant_error_message(int code);
+
+/* The version of the loaded library, OCULANT_VERSION_MAJOR * 10000 +
+ * OCULANT_VERSION_MINOR * 100 + OCULANT_VERSION_PATCH, so that a host can
+ * check it against OCULANT_VERSION_NUMBER, the version it was built with. */
+OCULANT_C_API int oculant_version(void);
+/* The same as text, "MAJOR.MINOR.PATCH"; static, never NULL. */
+OCULANT_C_API const char* oculant_version_string(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* OCULANT_OCULANT_C_H */
