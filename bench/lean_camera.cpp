@@ -42,12 +42,16 @@ void MakeImageFiles() {
     (void)made;
 }
 
-LeanCamera::LeanCamera(SySimCompletion how, int delayMs) {
+void PrepareLeanCamera(SySimCompletion how, int delayMs) {
     MakeImageFiles();
     SySim_Reset();
     SySim_SetRecording(0);
     SySim_SetImages(SYSIM_IMAGES_KEEP);
     SySim_SetCompletion(how, delayMs);
+}
+
+LeanCamera::LeanCamera(SySimCompletion how, int delayMs) {
+    PrepareLeanCamera(how, delayMs);
     m_initialised = m_reader.InitIris(0);
 }
 

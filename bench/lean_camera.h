@@ -25,6 +25,9 @@ bool CheckImage(const std::string& path);
 // Makes the two image files the library will check, once per process.
 void MakeImageFiles();
 
+// Sets the simulated camera up as lean as it goes, completing as asked.
+void PrepareLeanCamera(SySimCompletion how, int delayMs);
+
 class LeanCamera {
   public:
     LeanCamera(SySimCompletion how, int delayMs);

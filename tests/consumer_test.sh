@@ -12,7 +12,7 @@ prefix=$work/oculant
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in include/Oculant.h bin/Oculant.dll lib/Oculant.dll.a lib/cmake/Oculant/OculantConfig.cmake \
+for file in include/Oculant.h include/oculant_c.h include/oculant_version.h bin/Oculant.dll lib/Oculant.dll.a lib/cmake/Oculant/OculantConfig.cmake \
     lib/cmake/Oculant/OculantConfigVersion.cmake lib/cmake/Oculant/OculantTargets.cmake; do
     [ -f "$prefix/$file" ] || fail "the install lacks $file"
 done
