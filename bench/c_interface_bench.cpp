@@ -15,8 +15,7 @@ namespace {
 constexpr int kBlock = 100;
 
 // Times kBlock calls of `capture`; false as soon as one fails.
-template <class Capture>
-bool TimeBlock(std::vector<double>& samples, Capture capture) {
+template <class Capture> bool TimeBlock(std::vector<double>& samples, Capture capture) {
     for (int i = 0; i < kBlock; ++i) {
         const auto start = bench::Clock::now();
         const bool ok = capture();
@@ -37,7 +36,7 @@ bool ClassBlock(std::vector<double>& samples) {
 bool CBlock(std::vector<double>& samples) {
     bench::PrepareLeanCamera(SYSIM_COMPLETION_INLINE, 0);
     const std::unique_ptr<oculant_reader, void (*)(oculant_reader*)> reader(oculant_reader_create(),
-                                                                             oculant_reader_destroy);
+                                                                            oculant_reader_destroy);
     if (reader == nullptr || oculant_init(reader.get(), 0) != 1) {
         return false;
     }
@@ -65,8 +64,9 @@ void BM_CInterfaceAgainstTheClass(benchmark::State& state) {
     const double cpp = bench::Percentile(viaClass, 50);
     state.counters["c_us"] = c;
     state.counters["class_us"] = cpp;
-    bench::Publish("c_interface", {"6. capture through the C interface, both paths read (median)", "us", c,
-                                   "the same capture through the class", cpp, "ratio <= 1.05", c <= 1.05 * cpp});
+    bench::Publish("c_interface",
+                   {"6. capture through the C interface, both paths read (median)", "us", c,
+                    "the same capture through the class", cpp, "ratio <= 1.05", c <= 1.05 * cpp});
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 # What `cmake --install` lays out for an integrator:
 #   include/Oculant.h and include/oculant_c.h (the C++ class and the C
-#   interface) with include/oculant_version.h, bin/Oculant.dll, lib/Oculant.dll.a (the import
-#   library), lib/cmake/Oculant/ (package configuration, its version file,
-#   the exported target Oculant::Oculant).
+#   interface) with include/oculant_version.h, bin/Oculant.dll,
+#   lib/Oculant.dll.a (the import library), lib/Oculant.def (its exports, for
+#   MSVC's lib.exe), lib/cmake/Oculant/ (package configuration, its version
+#   file, the exported target Oculant::Oculant).
 # The simulated camera is the optional component SimCamera, installed only
 # when asked for (`cmake --install <build> --component SimCamera`):
 #   bin/SyUIris.dll, lib/SyUIris.dll.a, include/simcamera/ (its control API
@@ -19,6 +20,9 @@ install(TARGETS Oculant EXPORT OculantTargets
 install(FILES ${PROJECT_SOURCE_DIR}/include/Oculant.h ${PROJECT_SOURCE_DIR}/include/oculant_c.h
   ${PROJECT_BINARY_DIR}/include/oculant_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+if(MINGW)
+  install(FILES $<TARGET_FILE_DIR:Oculant>/Oculant.def DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+endif()
 install(EXPORT OculantTargets NAMESPACE Oculant::
   DESTINATION ${OCULANT_CMAKE_DIR} COMPONENT Development)
 

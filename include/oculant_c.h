@@ -113,7 +113,8 @@ OCULANT_C_API int oculant_last_error(const oculant_reader* reader);
  * otherwise only a NUL is written, at buffer[0] (nothing when `capacity` is
  * 0 or `buffer` is NULL). So: ask with NULL and 0, allocate the length plus
  * one, ask again. */
-OCULANT_C_API size_t oculant_image_path_utf8(const oculant_reader* reader, int eye, char* buffer, size_t capacity);
+OCULANT_C_API size_t oculant_image_path_utf8(const oculant_reader* reader, int eye, char* buffer,
+                                             size_t capacity);
 OCULANT_C_API size_t oculant_image_path_utf16(const oculant_reader* reader, int eye, uint16_t* buffer,
                                               size_t capacity);
 

@@ -156,8 +156,10 @@ TEST_F(CInterfaceTest, ABufferTooSmallGetsOnlyANulAndNoBufferGetsNothing) {
         << "a null buffer with a capacity is only asked";
 
     std::u16string wide(3, u'x');
-    EXPECT_EQ(oculant_image_path_utf16(reader.get(), OCULANT_EYE_RIGHT, reinterpret_cast<uint16_t*>(wide.data()), 1),
-              kRight.size()) << "ASCII folder: as many units as bytes";
+    EXPECT_EQ(oculant_image_path_utf16(reader.get(), OCULANT_EYE_RIGHT,
+                                       reinterpret_cast<uint16_t*>(wide.data()), 1),
+              kRight.size())
+        << "ASCII folder: as many units as bytes";
     EXPECT_EQ(wide, std::u16string(u"\0xx", 3));
 
     for (const int eye : {OCULANT_EYE_BOTH, 0, -1, 4, INT_MAX}) {
@@ -197,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"TimeOut", [] { SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0); },
                                   OCULANT_EYE_LEFT, 1, OCULANT_ERR_TIMEOUT},
                       FailureCase{"EyeMode", [] {}, 9, 5, OCULANT_ERR_EYE_MODE},
-                      FailureCase{"ImageMissing", [] { SySim_SetEyeImages(SYSIM_IMAGES_BMP, SYSIM_IMAGES_NONE); },
+                      FailureCase{"ImageMissing",
+                                  [] { SySim_SetEyeImages(SYSIM_IMAGES_BMP, SYSIM_IMAGES_NONE); },
                                   OCULANT_EYE_BOTH, 5, OCULANT_ERR_IMAGE_FILE},
                       FailureCase{"EnrollRefused", [] { SySim_SetResult("Sykean_EnrollRightIris", -3); },
                                   OCULANT_EYE_RIGHT, 5, 3}),

@@ -19,7 +19,8 @@ static_assert(OCULANT_EYE_LEFT == Oculant::EYE_LEFT && OCULANT_EYE_RIGHT == Ocul
               "the C eye modes are the C++ ones");
 static_assert(OCULANT_ERR_EYE_MODE == Oculant::IRIS_ERR_EYE_MODE &&
                   OCULANT_ERR_IMAGE_FILE == Oculant::IRIS_ERR_IMAGE_FILE &&
-                  OCULANT_ERR_TIMEOUT == Oculant::IRIS_ERR_TIMEOUT && OCULANT_ERR_BUSY == Oculant::IRIS_ERR_BUSY &&
+                  OCULANT_ERR_TIMEOUT == Oculant::IRIS_ERR_TIMEOUT &&
+                  OCULANT_ERR_BUSY == Oculant::IRIS_ERR_BUSY &&
                   OCULANT_ERR_NO_MEMORY == Oculant::IRIS_ERR_NO_MEMORY &&
                   OCULANT_ERR_SYSTEM == Oculant::IRIS_ERR_SYSTEM,
               "the C codes are the C++ ones");
@@ -36,8 +37,7 @@ namespace {
 
 // Runs `call` and returns its result as 1 or 0; an exception becomes 0 with
 // its code recorded on the reader.
-template <class Call>
-int Guarded(oculant_reader* reader, Call call) noexcept {
+template <class Call> int Guarded(oculant_reader* reader, Call call) noexcept {
     if (reader == nullptr) {
         return 0;
     }

@@ -1,0 +1,544 @@
+// The C# binding on the simulated camera, run by a mono whose executable
+// sits in a folder with a non-ASCII name: the camera saves its images beside
+// the host executable, so the paths come back through that name.
+//
+// Usage: mono OculantTest.exe FOLDER VERSION LONG_BYTES, where FOLDER holds
+// this mono, VERSION is the project's MAJOR.MINOR.PATCH and LONG_BYTES the C
+// compiler's sizeof(long). Each check prints PASS or
+// FAIL with its reason; the exit code is 0 only when every check passed.
+using System;
+using System.Collections.Generic;
+using System.Diagnostics;
+using System.IO;
+using System.Runtime.InteropServices;
+using System.Text;
+using System.Threading;
+using System.Threading.Tasks;
+using Oculant;
+
+// The simulated camera's control API (simcamera/include/SyUIrisSim.h): the
+// same loaded SyUIris the library calls.
+internal static class Sim
+{
+    private const string Library = "SyUIris";
+
+    public const int CompletionAsync = 0;
+    public const int CompletionInline = 1;
+    public const int CompletionNever = 2;
+    public const int ImagesBmp = 0;
+    public const int ImagesNone = 2;
+    public const int StatusStopped = -4;
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Arg
+    {
+        public int Kind;
+        public long Value;
+        public IntPtr Text;
+        public int TextLength;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Call
+    {
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 40)]
+        public byte[] Name;
+        public int ArgCount;
+        public Arg Arg0;
+        public Arg Arg1;
+        public int Result;
+        public ulong ThreadId;
+
+        public string NameText
+        {
+            get
+            {
+                int end = Array.IndexOf(Name, (byte)0);
+                return Encoding.ASCII.GetString(Name, 0, end < 0 ? Name.Length : end);
+            }
+        }
+    }
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern void SySim_Reset();
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern int SySim_SetResult(string operation, int result);
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern int SySim_SetNextResult(string operation, int result);
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern void SySim_SetCompletion(int how, int delayMs);
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern void SySim_SetStatus(int status);
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern void SySim_SetEyeImages(int left, int right);
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern int SySim_CallCount();
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern int SySim_GetCall(int index, out Call call);
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern int SySim_WaitIdle(int timeoutMs);
+
+    public static List<Call> Calls(int from = 0)
+    {
+        var calls = new List<Call>();
+        Call call;
+        for (int i = from; SySim_GetCall(i, out call) != 0; ++i)
+        {
+            calls.Add(call);
+        }
+        return calls;
+    }
+
+    // Polls the record until a call named `name` at or after index `from`
+    // is there; false at the deadline.
+    public static bool WaitForCall(string name, int from, TimeSpan deadline)
+    {
+        var clock = Stopwatch.StartNew();
+        while (clock.Elapsed < deadline)
+        {
+            if (Calls(from).Exists(c => c.NameText == name))
+            {
+                return true;
+            }
+            Thread.Sleep(1);
+        }
+        return false;
+    }
+}
+
+internal sealed class CheckFailed : Exception
+{
+    public CheckFailed(string reason)
+        : base(reason)
+    {
+    }
+}
+
+internal static class OculantTest
+{
+    // "Łódź 表示", escaped so that no source encoding can change it.
+    private const string FolderName = "\u0141\u00f3d\u017a \u8868\u793a";
+    private const string LeftName = "enroll_left_irisimage_step0.bmp";
+    private const string RightName = "enroll_right_irisimage_step0.bmp";
+    // Bounds a check's wait so that a fault fails it rather than hanging it.
+    private static readonly TimeSpan Deadline = TimeSpan.FromSeconds(30);
+
+    private static int passed;
+    private static int failed;
+    private static string folder;
+    private static IrisReader reader;
+
+    private static string ImagesFolder
+    {
+        get { return Path.Combine(folder, "images"); }
+    }
+
+    private static void Check(string name, Action body)
+    {
+        try
+        {
+            body();
+            ++passed;
+            Console.WriteLine("PASS " + name);
+        }
+        catch (CheckFailed e)
+        {
+            ++failed;
+            Console.WriteLine("FAIL " + name + ": " + e.Message);
+        }
+        catch (Exception e)
+        {
+            ++failed;
+            Console.WriteLine("FAIL " + name + ": unexpected " + e);
+        }
+    }
+
+    private static void Expect(bool condition, string reason)
+    {
+        if (!condition)
+        {
+            throw new CheckFailed(reason);
+        }
+    }
+
+    private static void Equal<T>(T expected, T actual, string what)
+    {
+        if (!EqualityComparer<T>.Default.Equals(expected, actual))
+        {
+            throw new CheckFailed(what + ": expected <" + expected + ">, got <" + actual + ">");
+        }
+    }
+
+    // The OculantException that `capture` throws, directly or as a faulted task's.
+    private static OculantException Thrown(Action capture)
+    {
+        try
+        {
+            capture();
+        }
+        catch (AggregateException e) when (e.InnerException is OculantException)
+        {
+            return (OculantException)e.InnerException;
+        }
+        catch (OculantException e)
+        {
+            return e;
+        }
+        throw new CheckFailed("no OculantException");
+    }
+
+    private static void ExpectFailure(int code, Action capture, string what)
+    {
+        OculantException e = Thrown(capture);
+        Equal(code, e.Code, what + ": the exception's code");
+        Equal(IrisReader.ErrorMessage(code), e.Message, what + ": the exception's message");
+        Expect(e.Message.Length > 0, what + ": an empty message");
+    }
+
+    private static T Await<T>(Task<T> task)
+    {
+        Expect(task.Wait(Deadline) || task.IsCompleted, "the capture did not end within " + Deadline);
+        return task.Result;
+    }
+
+    private static void ExpectDisposed(Action call, string what)
+    {
+        try
+        {
+            call();
+        }
+        catch (ObjectDisposedException)
+        {
+            return;
+        }
+        throw new CheckFailed(what + " on a disposed reader: no ObjectDisposedException");
+    }
+
+    // A working camera completing inside the enroll call, no image left from
+    // an earlier check, and a new reader brought up on it: a reader keeps its
+    // last code, so each check starts with one of its own.
+    private static void Prepare()
+    {
+        reader.Dispose();
+        reader = new IrisReader();
+        Sim.SySim_Reset();
+        Sim.SySim_SetCompletion(Sim.CompletionInline, 0);
+        if (Directory.Exists(ImagesFolder))
+        {
+            foreach (string file in Directory.GetFiles(ImagesFolder))
+            {
+                File.Delete(file);
+            }
+        }
+        reader.Init(0);
+    }
+
+    // What the library hands out in UTF-8, for comparison with the UTF-16
+    // path the binding reads.
+    private static string Utf8Path(IrisReader r, EyeMode eye)
+    {
+        ReaderHandle typed = r.NativeHandle;
+        ulong length = NativeMethods.oculant_image_path_utf8(typed, (int)eye, null, UIntPtr.Zero).ToUInt64();
+        if (length == 0)
+        {
+            return null;
+        }
+        var buffer = new byte[length + 1];
+        Equal(length,
+              NativeMethods.oculant_image_path_utf8(typed, (int)eye, buffer, new UIntPtr((ulong)buffer.Length))
+                  .ToUInt64(),
+              "UTF-8 length asked again");
+        return new UTF8Encoding(false, true).GetString(buffer, 0, (int)length);
+    }
+
+    private static void ExpectImage(string expected, string actual, EyeMode eye, string what)
+    {
+        Equal(expected, actual, what);
+        string utf8 = Utf8Path(reader, eye);
+        Equal(expected, utf8, what + " (the library's UTF-8 text)");
+        if (expected != null)
+        {
+            Expect(File.Exists(actual), what + ": no file at " + actual);
+            Expect(new FileInfo(actual).Length > 0, what + ": an empty file at " + actual);
+        }
+    }
+
+    private delegate CaptureResult Runner(EyeMode mode, int timeoutSec);
+
+    private static readonly KeyValuePair<string, Runner>[] Runners = {
+        new KeyValuePair<string, Runner>("Collect", (m, t) => reader.Collect(m, t)),
+        new KeyValuePair<string, Runner>("CollectAsync", (m, t) => Await(reader.CollectAsync(m, t))),
+    };
+
+    private static void CheckEnvironment()
+    {
+        Check("the test folder is the mono copy's, named " + FolderName, () => {
+            Equal(FolderName, Path.GetFileName(folder), "the folder's name");
+            Equal(Path.Combine(folder, "mono"), Process.GetCurrentProcess().MainModule.FileName,
+                  "the host executable");
+        });
+        Check("the camera's call record has the C layout", () => {
+            Equal(32, Marshal.SizeOf(typeof(Sim.Arg)), "SySimArg's size");
+            Equal(128, Marshal.SizeOf(typeof(Sim.Call)), "SySimCall's size");
+        });
+    }
+
+    private static void CheckVersion(string expected)
+    {
+        Check("the loaded library's version is the project's " + expected, () => {
+            string[] parts = expected.Split('.');
+            Equal(3, parts.Length, "the expected version's parts");
+            int number = int.Parse(parts[0]) * 10000 + int.Parse(parts[1]) * 100 + int.Parse(parts[2]);
+            Equal(number, IrisReader.Version, "Version");
+            Equal(expected, IrisReader.VersionString, "VersionString");
+        });
+        Check("each of the library's codes has its own message; the SDK's share one", () => {
+            int[] own = { ErrorCodes.Ok, ErrorCodes.EyeMode, ErrorCodes.ImageFile, ErrorCodes.Timeout,
+                          ErrorCodes.Busy, ErrorCodes.NoMemory, ErrorCodes.System };
+            var texts = new HashSet<string>();
+            foreach (int code in own)
+            {
+                string text = IrisReader.ErrorMessage(code);
+                Expect(text.Length > 0, "no message for " + code);
+                texts.Add(text);
+            }
+            Equal(own.Length, texts.Count, "distinct messages");
+            string sdk = IrisReader.ErrorMessage(7);
+            Expect(!texts.Contains(sdk), "an SDK code described as one of the library's");
+            Equal(sdk, IrisReader.ErrorMessage(4), "code 4's message");
+        });
+    }
+
+    private static void CheckInit(int longBytes)
+    {
+        // Mono widens an int argument as a long would be, so only the
+        // declaration itself shows a wrong width.
+        Check("oculant_init is declared with C long's " + longBytes + " bytes", () => {
+            string name = NativeMethods.LongIs32Bits ? "oculant_init_long32" : "oculant_init_longptr";
+            System.Reflection.MethodInfo init = typeof(NativeMethods).GetMethod(
+                name, System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static);
+            Expect(init != null, "no declaration " + name);
+            Equal(longBytes, Marshal.SizeOf(init.GetParameters()[1].ParameterType), name + "'s value");
+        });
+        // A value the wrong width of C long would cut or leave garbage above.
+        foreach (int value in new[] { 0, -2, int.MaxValue, int.MinValue })
+        {
+            Check("Init(" + value + ") reaches the camera as " + value, () => {
+                Sim.SySim_Reset();
+                reader.Init(value);
+                List<Sim.Call> inits = Sim.Calls().FindAll(c => c.NameText == "Sykean_InitIris");
+                Equal(1, inits.Count, "Sykean_InitIris calls recorded by the camera the test scripts");
+                Equal((long)value, inits[0].Arg0.Value, "the value the camera received");
+            });
+        }
+        Check("Init refused by the camera throws its code", () => {
+            Sim.SySim_Reset();
+            Sim.SySim_SetNextResult("Sykean_InitIris", -5);
+            ExpectFailure(5, () => reader.Init(0), "Init");
+            Equal(5, reader.LastError, "LastError");
+        });
+    }
+
+    private static void CheckCaptures()
+    {
+        string left = Path.Combine(ImagesFolder, LeftName);
+        string right = Path.Combine(ImagesFolder, RightName);
+        foreach (KeyValuePair<string, Runner> runner in Runners)
+        {
+            foreach (EyeMode mode in new[] { EyeMode.Left, EyeMode.Right, EyeMode.Both })
+            {
+                Check(runner.Key + "(" + mode + ") gives the paths of the eyes it took, whole", () => {
+                    Prepare();
+                    CaptureResult result = runner.Value(mode, 5);
+                    bool takesLeft = mode != EyeMode.Right;
+                    bool takesRight = mode != EyeMode.Left;
+                    ExpectImage(takesLeft ? left : null, result.LeftImagePath, EyeMode.Left, "LeftImagePath");
+                    ExpectImage(takesRight ? right : null, result.RightImagePath, EyeMode.Right, "RightImagePath");
+                    Equal(0, reader.LastError, "LastError");
+                });
+            }
+        }
+    }
+
+    private struct FailureCase
+    {
+        public string Name;
+        public Action Script;
+        public EyeMode Mode;
+        public int TimeoutSec;
+        public int Code;
+    }
+
+    private static void CheckFailures()
+    {
+        FailureCase[] cases = {
+            new FailureCase { Name = "a failed completion (status -7)", Script = () => Sim.SySim_SetStatus(-7),
+                              Mode = EyeMode.Both, TimeoutSec = 5, Code = 7 },
+            new FailureCase { Name = "no completion within 1 s",
+                              Script = () => Sim.SySim_SetCompletion(Sim.CompletionNever, 0),
+                              Mode = EyeMode.Left, TimeoutSec = 1, Code = ErrorCodes.Timeout },
+            new FailureCase { Name = "eye mode 9", Script = () => {}, Mode = (EyeMode)9, TimeoutSec = 5,
+                              Code = ErrorCodes.EyeMode },
+            new FailureCase { Name = "eye mode 0", Script = () => {}, Mode = (EyeMode)0, TimeoutSec = 5,
+                              Code = ErrorCodes.EyeMode },
+            new FailureCase { Name = "the right image missing",
+                              Script = () => Sim.SySim_SetEyeImages(Sim.ImagesBmp, Sim.ImagesNone),
+                              Mode = EyeMode.Both, TimeoutSec = 5, Code = ErrorCodes.ImageFile },
+            new FailureCase { Name = "the enroll call refused (-3)",
+                              Script = () => Sim.SySim_SetResult("Sykean_EnrollRightIris", -3),
+                              Mode = EyeMode.Right, TimeoutSec = 5, Code = 3 },
+        };
+        foreach (KeyValuePair<string, Runner> runner in Runners)
+        {
+            foreach (FailureCase c in cases)
+            {
+                Check(runner.Key + " on " + c.Name + " throws code " + c.Code, () => {
+                    Prepare();
+                    runner.Value(EyeMode.Both, 5);
+                    c.Script();
+                    ExpectFailure(c.Code, () => runner.Value(c.Mode, c.TimeoutSec), runner.Key);
+                    Equal(c.Code, reader.LastError, "LastError");
+                    Equal(null, Utf8Path(reader, EyeMode.Left), "the earlier capture's left path");
+                    Equal(null, Utf8Path(reader, EyeMode.Right), "the earlier capture's right path");
+                });
+            }
+        }
+    }
+
+    // A capture the camera would end only after a minute, on a thread of its
+    // own: while it blocks, another capture is refused; Stop ends it.
+    private static void CheckStop()
+    {
+        var starts = new KeyValuePair<string, Func<Task<CaptureResult>>>[] {
+            new KeyValuePair<string, Func<Task<CaptureResult>>>("Collect on a thread of the test's", () => {
+                var done = new TaskCompletionSource<CaptureResult>();
+                var thread = new Thread(() => {
+                    try
+                    {
+                        done.SetResult(reader.Collect(EyeMode.Both, 60));
+                    }
+                    catch (Exception e)
+                    {
+                        done.SetException(e);
+                    }
+                });
+                thread.Start();
+                return done.Task;
+            }),
+            new KeyValuePair<string, Func<Task<CaptureResult>>>("CollectAsync",
+                                                                () => reader.CollectAsync(EyeMode.Both, 60)),
+        };
+        foreach (var start in starts)
+        {
+            Check("Stop from another thread ends " + start.Key + " with the camera's stopped status", () => {
+                Prepare();
+                Sim.SySim_SetCompletion(Sim.CompletionAsync, 60000);
+                int from = Sim.SySim_CallCount();
+                Task<CaptureResult> capture = start.Value();
+                try
+                {
+                    Expect(Sim.WaitForCall("Sykean_EnrollBothIris", from, Deadline),
+                           "the camera received no enroll call");
+                    Expect(!capture.IsCompleted, "the capture ended before the camera completed");
+                    ExpectFailure(ErrorCodes.Busy, () => reader.Collect(EyeMode.Left, 1), "a second capture");
+                    Expect(reader.Stop(), "Stop not accepted");
+                    ExpectFailure(-Sim.StatusStopped, () => Await(capture), "the stopped capture");
+                    Equal(-Sim.StatusStopped, reader.LastError, "LastError");
+                }
+                finally
+                {
+                    // A failed check leaves no capture running into the next one.
+                    reader.Stop();
+                    try
+                    {
+                        capture.Wait(Deadline);
+                    }
+                    catch (AggregateException)
+                    {
+                        // Its failure was judged above.
+                    }
+                }
+            });
+        }
+    }
+
+    private static void CheckStopAndCleanUp()
+    {
+        var cases = new[] {
+            new { Name = "Stop accepted", Refuse = (string)null, Refusal = 0, Call = (Func<bool>)(() => reader.Stop()),
+                  Result = true, Code = 0 },
+            new { Name = "Stop refused (-9)", Refuse = "Sykean_Stop", Refusal = -9,
+                  Call = (Func<bool>)(() => reader.Stop()), Result = false, Code = 9 },
+            new { Name = "CleanUp closed", Refuse = (string)null, Refusal = 0,
+                  Call = (Func<bool>)(() => reader.CleanUp()), Result = true, Code = 0 },
+            new { Name = "CleanUp with 2 from the camera", Refuse = "Sykean_CloseIris", Refusal = 2,
+                  Call = (Func<bool>)(() => reader.CleanUp()), Result = false, Code = 0 },
+        };
+        foreach (var c in cases)
+        {
+            Check(c.Name + " returns " + c.Result + ", LastError " + c.Code, () => {
+                Prepare();
+                if (c.Refuse != null)
+                {
+                    Expect(Sim.SySim_SetNextResult(c.Refuse, c.Refusal) != 0, "unknown operation " + c.Refuse);
+                }
+                Equal(c.Result, c.Call(), "the result");
+                Equal(c.Code, reader.LastError, "LastError");
+            });
+        }
+    }
+
+    private static void CheckDispose()
+    {
+        Check("a disposed reader refuses every call; the next reader gets the camera's completions", () => {
+            Prepare();
+            reader.Dispose();
+            reader.Dispose();
+            ExpectDisposed(() => reader.Collect(EyeMode.Both, 1), "Collect");
+            ExpectDisposed(() => reader.CollectAsync(EyeMode.Both, 1), "CollectAsync");
+            ExpectDisposed(() => reader.Init(0), "Init");
+            ExpectDisposed(() => reader.Stop(), "Stop");
+            ExpectDisposed(() => reader.CleanUp(), "CleanUp");
+            ExpectDisposed(() => { int unused = reader.LastError; }, "LastError");
+            // Completions reach the first reader while it exists: the next
+            // one captures only if the old reader was destroyed.
+            Prepare();
+            CaptureResult result = reader.Collect(EyeMode.Left, 2);
+            Equal(Path.Combine(ImagesFolder, LeftName), result.LeftImagePath, "LeftImagePath");
+            reader.Dispose();
+            Equal(1, Sim.SySim_WaitIdle(10000), "the camera idle at the end");
+        });
+    }
+
+    private static int Main(string[] args)
+    {
+        if (args.Length != 3)
+        {
+            Console.Error.WriteLine("usage: OculantTest.exe FOLDER VERSION LONG_BYTES");
+            return 2;
+        }
+        folder = args[0];
+        CheckEnvironment();
+        CheckVersion(args[1]);
+        Check("a reader is created", () => reader = new IrisReader());
+        if (reader != null)
+        {
+            CheckInit(int.Parse(args[2]));
+            CheckCaptures();
+            CheckFailures();
+            CheckStop();
+            CheckStopAndCleanUp();
+            CheckDispose();
+        }
+        Console.WriteLine(passed + " passed, " + failed + " failed");
+        return failed == 0 && passed > 0 ? 0 : 1;
+    }
+}

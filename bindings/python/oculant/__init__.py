@@ -1,0 +1,301 @@
+"""Python binding of Oculant's C interface (oculant_c.h): iris enrollment
+capture through the camera vendor's SDK.
+
+    import oculant
+
+    with oculant.Reader() as reader:
+        reader.init()
+        images = reader.collect(oculant.EYE_BOTH, 20)
+        print(images.left, images.right)
+
+A failed call raises OculantError, whose .code is the code the reader
+recorded and .message the library's description of it.
+"""
+
+import collections
+import ctypes
+import os
+import sys
+import threading
+
+from ._native import LIBRARY_NAME, Library, open_library
+
+__all__ = [
+    "EYE_LEFT",
+    "EYE_RIGHT",
+    "EYE_BOTH",
+    "OK",
+    "ERR_EYE_MODE",
+    "ERR_IMAGE_FILE",
+    "ERR_TIMEOUT",
+    "ERR_BUSY",
+    "ERR_NO_MEMORY",
+    "ERR_SYSTEM",
+    "LIBRARY_NAME",
+    "Images",
+    "Library",
+    "OculantError",
+    "Reader",
+    "error_message",
+    "load",
+    "version",
+    "version_string",
+]
+
+# The same numbers as OCULANT_EYE_* and OCULANT_OK / OCULANT_ERR_* of oculant_c.h.
+EYE_LEFT = 1
+EYE_RIGHT = 2
+EYE_BOTH = 3
+
+OK = 0
+ERR_EYE_MODE = 50001  # the eye mode is not LEFT, RIGHT or BOTH
+ERR_IMAGE_FILE = 50002  # the camera reported success, but an image is missing or empty
+ERR_TIMEOUT = 50003  # no completion from the camera within the time-out
+ERR_BUSY = 50004  # init or collect while a capture or an init runs
+ERR_NO_MEMORY = 50005  # memory ran out
+ERR_SYSTEM = 50006  # the system refused a thread or a lock
+
+_INT_MIN = -(2 ** (8 * ctypes.sizeof(ctypes.c_int) - 1))
+_INT_MAX = -_INT_MIN - 1
+_LONG_MIN = -(2 ** (8 * ctypes.sizeof(ctypes.c_long) - 1))
+_LONG_MAX = -_LONG_MIN - 1
+
+Images = collections.namedtuple("Images", ["left", "right"])
+Images.__doc__ = "The image paths of a capture: str, or None for an eye it did not take."
+
+
+class OculantError(Exception):
+    """A call of the library failed: .code is the code the reader recorded
+    (one of ERR_*, or the camera's failure result or status made positive),
+    .message the library's text for it."""
+
+    def __init__(self, code, message):
+        super().__init__("%s (error %d)" % (message, code))
+        self.code = code
+        self.message = message
+
+
+_lock = threading.Lock()
+_default = None  # the Library that load() without a path found
+_by_path = {}
+
+
+def load(path=None):
+    """Loads the library and returns it; the first call's library serves
+    version(), error_message() and every Reader made without library_path.
+
+    `path` is the library's file. Without it: Oculant.dll (Windows) or
+    Oculant.so (elsewhere) beside the interpreter (sys.executable), otherwise
+    that name through the system's search. OSError when it does not load.
+    """
+    global _default
+    if path is not None:
+        path = os.fspath(path)
+    with _lock:
+        if path is None:
+            if _default is None:
+                _default = open_library()
+            return _default
+        library = _by_path.get(path)
+        if library is None:
+            library = _by_path[path] = open_library(path)
+        if _default is None:
+            _default = library
+        return library
+
+
+def _text(raw):
+    # The library's texts are ASCII; never raise on one that is not.
+    return raw.decode("utf-8", "replace") if raw is not None else ""
+
+
+def error_message(code):
+    """The library's short English description of a code."""
+    return _text(load().error_message(_clamp(_as_int(code, "code"), _INT_MIN, _INT_MAX)))
+
+
+def version():
+    """The loaded library's version, MAJOR * 10000 + MINOR * 100 + PATCH."""
+    return load().version()
+
+
+def version_string():
+    """The loaded library's version as "MAJOR.MINOR.PATCH"."""
+    return _text(load().version_string())
+
+
+def _as_int(value, name):
+    try:
+        return int(value.__index__())
+    except AttributeError:
+        raise TypeError("%s must be an integer, not %s" % (name, type(value).__name__)) from None
+
+
+def _clamp(value, low, high):
+    return low if value < low else high if value > high else value
+
+
+class Reader:
+    """One camera reader: create it, init() it, collect() captures.
+
+    Use it as a context manager, or call close(), which destroys the reader
+    (it neither stops a capture nor closes the device: call cleanup() first).
+    The library serves one reader per process at a time.
+
+    stop(), cleanup() and last_error may be called from another thread while
+    collect() blocks; close() is refused then, as the library must not
+    destroy a reader that another thread is inside.
+    """
+
+    def __init__(self, library_path=None):
+        self._library = load(library_path)
+        self._guard = threading.Lock()
+        self._calls = 0  # calls in progress, so that close() never pulls the reader from under one
+        handle = self._library.reader_create()
+        if not handle:
+            raise OculantError(ERR_NO_MEMORY, _text(self._library.error_message(ERR_NO_MEMORY)))
+        self._handle = handle
+
+    @property
+    def library(self):
+        return self._library
+
+    @property
+    def closed(self):
+        return self._handle is None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc_info):
+        self.close()
+
+    def __del__(self):
+        # Only a reader no thread is using reaches here; close() checks anyway.
+        if getattr(self, "_handle", None) is not None and self._calls == 0:
+            self.close()
+
+    def close(self):
+        """Destroys the reader; a closed reader stays closed. RuntimeError
+        while another thread is inside a call on it."""
+        with self._guard:
+            if self._handle is None:
+                return
+            if self._calls:
+                raise RuntimeError("the reader is in use by another thread; close it once its calls return")
+            handle, self._handle = self._handle, None
+        self._library.reader_destroy(handle)
+
+    def _enter(self):
+        with self._guard:
+            if self._handle is None:
+                raise ValueError("the reader is closed")
+            self._calls += 1
+            return self._handle
+
+    def _leave(self):
+        with self._guard:
+            self._calls -= 1
+
+    def _call(self, function, *args):
+        handle = self._enter()
+        try:
+            if function(handle, *args):
+                return True
+            raise self._error(handle)
+        finally:
+            self._leave()
+
+    def _error(self, handle):
+        code = self._library.last_error(handle)
+        return OculantError(code, _text(self._library.error_message(code)))
+
+    def init(self, value=0):
+        """Brings the camera up, passing `value` to the SDK's initialisation."""
+        value = _as_int(value, "value")
+        if not _LONG_MIN <= value <= _LONG_MAX:
+            raise OverflowError("value %d does not fit a C long" % value)
+        self._call(self._library.init, value)
+
+    def collect(self, eye_mode, timeout_sec):
+        """Captures EYE_LEFT, EYE_RIGHT or EYE_BOTH, blocking until the camera
+        completes or `timeout_sec` seconds pass (0 or less: no wait). Returns
+        Images(left, right), None for an eye not taken."""
+        eye_mode = _as_int(eye_mode, "eye_mode")
+        if not _INT_MIN <= eye_mode <= _INT_MAX:
+            # ctypes would wrap it round, perhaps onto a valid mode; 0 lets
+            # the library refuse it with its own code, as any other bad mode.
+            eye_mode = 0
+        timeout_sec = _clamp(_as_int(timeout_sec, "timeout_sec"), _INT_MIN, _INT_MAX)
+        handle = self._enter()
+        try:
+            if not self._library.collect(handle, eye_mode, timeout_sec):
+                raise self._error(handle)
+            return Images(self._path(handle, EYE_LEFT), self._path(handle, EYE_RIGHT))
+        finally:
+            self._leave()
+
+    def stop(self):
+        """Asks the camera to stop, from any thread; returns at once. A
+        waiting collect() still ends by the camera's completion or time-out."""
+        self._call(self._library.stop)
+
+    def cleanup(self):
+        """Closes the device: True only when the SDK reported exactly 1."""
+        handle = self._enter()
+        try:
+            return bool(self._library.cleanup(handle))
+        finally:
+            self._leave()
+
+    @property
+    def last_error(self):
+        """The last code recorded on the reader, 0 if none; a success never resets it."""
+        handle = self._enter()
+        try:
+            return self._library.last_error(handle)
+        finally:
+            self._leave()
+
+    def image_path(self, eye):
+        """The path of EYE_LEFT's or EYE_RIGHT's image of the latest capture,
+        or None (before any capture, after a failed one, for an eye it did not
+        take, for any other `eye`)."""
+        eye = _as_int(eye, "eye")
+        if eye not in (EYE_LEFT, EYE_RIGHT):
+            return None
+        handle = self._enter()
+        try:
+            return self._path(handle, eye)
+        finally:
+            self._leave()
+
+    if sys.platform == "win32":
+
+        def _path(self, handle, eye):
+            # Windows names files in UTF-16; surrogatepass keeps even an
+            # unpaired surrogate, so the text opens the same file.
+            get = self._library.image_path_utf16
+            length = get(handle, eye, None, 0)
+            while length:
+                buffer = (ctypes.c_uint16 * (length + 1))()
+                written = get(handle, eye, buffer, length + 1)
+                if written <= length:
+                    return bytes(buffer)[: 2 * written].decode("utf-16-le", "surrogatepass") if written else None
+                length = written  # a capture in between made it longer: ask again
+            return None
+
+    else:
+
+        def _path(self, handle, eye):
+            # POSIX names are bytes, UTF-8 here; surrogateescape keeps any
+            # byte that is not, as os.fsdecode does, so the text opens the file.
+            get = self._library.image_path_utf8
+            length = get(handle, eye, None, 0)
+            while length:
+                buffer = ctypes.create_string_buffer(length + 1)
+                written = get(handle, eye, buffer, length + 1)
+                if written <= length:
+                    return buffer.raw[:written].decode("utf-8", "surrogateescape") if written else None
+                length = written  # a capture in between made it longer: ask again
+            return None

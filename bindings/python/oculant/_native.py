@@ -1,0 +1,79 @@
+"""Loading Oculant's shared library and declaring the C interface's prototypes."""
+
+import ctypes
+import os
+import sys
+
+LIBRARY_NAME = "Oculant.dll" if sys.platform == "win32" else "Oculant.so"
+
+
+class Library:
+    """The C functions of one loaded Oculant library, their types declared.
+
+    Every prototype is declared so that ctypes neither guesses an int return
+    (a pointer would be cut to 32 bits) nor converts an argument wrongly.
+    CDLL releases the GIL around each call: another Python thread can call
+    stop() while collect() blocks.
+    """
+
+    def __init__(self, path):
+        self.path = path
+        self._dll = ctypes.CDLL(path)
+        reader_p = ctypes.c_void_p
+        self.reader_create = self._declare("oculant_reader_create", reader_p)
+        self.reader_destroy = self._declare("oculant_reader_destroy", None, reader_p)
+        self.init = self._declare("oculant_init", ctypes.c_int, reader_p, ctypes.c_long)
+        self.collect = self._declare("oculant_collect", ctypes.c_int, reader_p, ctypes.c_int, ctypes.c_int)
+        self.stop = self._declare("oculant_stop", ctypes.c_int, reader_p)
+        self.cleanup = self._declare("oculant_cleanup", ctypes.c_int, reader_p)
+        self.last_error = self._declare("oculant_last_error", ctypes.c_int, reader_p)
+        self.image_path_utf8 = self._declare(
+            "oculant_image_path_utf8", ctypes.c_size_t, reader_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t
+        )
+        self.image_path_utf16 = self._declare(
+            "oculant_image_path_utf16",
+            ctypes.c_size_t,
+            reader_p,
+            ctypes.c_int,
+            ctypes.POINTER(ctypes.c_uint16),
+            ctypes.c_size_t,
+        )
+        self.error_message = self._declare("oculant_error_message", ctypes.c_char_p, ctypes.c_int)
+        self.version = self._declare("oculant_version", ctypes.c_int)
+        self.version_string = self._declare("oculant_version_string", ctypes.c_char_p)
+
+    def _declare(self, name, restype, *argtypes):
+        function = getattr(self._dll, name)
+        function.restype = restype
+        function.argtypes = list(argtypes)
+        return function
+
+    def __repr__(self):
+        return "<oculant library %r>" % (self.path,)
+
+
+def _beside_executable():
+    # The camera saves its images beside the host executable, and the library
+    # is installed there too; sys.executable is that host for a Python program.
+    if not sys.executable:
+        return None
+    return os.path.join(os.path.dirname(os.path.abspath(sys.executable)), LIBRARY_NAME)
+
+
+def open_library(path=None):
+    """A Library from `path`, or else from beside the interpreter, or else by
+    name through the system's search. OSError when none loads."""
+    if path is not None:
+        return Library(os.fspath(path))
+    beside = _beside_executable()
+    if beside is not None and os.path.exists(beside):
+        # A library that is there but does not load is reported as it is,
+        # rather than hidden behind another one found by name.
+        return Library(beside)
+    try:
+        return Library(LIBRARY_NAME)
+    except OSError as error:
+        raise OSError(
+            "%s was found neither beside the interpreter (%s) nor by the system's search: %s"
+            % (LIBRARY_NAME, beside, error)
+        ) from error

@@ -1,0 +1,351 @@
+"""The Python binding against the native Oculant.so and the simulated camera.
+
+Run by run_tests.sh with an interpreter copied into a folder of its own whose
+name is not ASCII, beside Oculant.so and SyUIris.so: the camera saves its
+images beside the host executable, so that folder is where the paths lead.
+"""
+
+import ctypes
+import os
+import re
+import subprocess
+import sys
+import threading
+import time
+
+import pytest
+
+import oculant
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
+# The library and the camera read /proc/self/exe, which names the real file.
+HOST_FOLDER = os.path.dirname(os.path.realpath(sys.executable))
+IMAGES = os.path.join(HOST_FOLDER, "images")
+LEFT = os.path.join(IMAGES, "enroll_left_irisimage_step0.bmp")
+RIGHT = os.path.join(IMAGES, "enroll_right_irisimage_step0.bmp")
+SIM_LIBRARY = os.path.join(HOST_FOLDER, "SyUIris.so")
+
+# Every capture writes beside the interpreter: never let one run from a
+# system interpreter, and never let the folder lose what this suite is for.
+if not os.path.isfile(os.path.join(HOST_FOLDER, oculant.LIBRARY_NAME)) or not os.path.isfile(SIM_LIBRARY):
+    raise RuntimeError(
+        "run these tests through run_tests.sh: %s lacks %s and SyUIris.so" % (HOST_FOLDER, oculant.LIBRARY_NAME)
+    )
+if HOST_FOLDER.isascii():
+    raise RuntimeError("the interpreter's folder must have a name that is not ASCII: %s" % HOST_FOLDER)
+
+SYSIM_COMPLETION_ASYNC = 0
+SYSIM_COMPLETION_INLINE = 1
+SYSIM_COMPLETION_NEVER = 2
+SYSIM_IMAGES_BMP = 0
+SYSIM_IMAGES_NONE = 2
+SYSIM_STATUS_STOPPED = -4
+
+
+class SySimArg(ctypes.Structure):
+    _fields_ = [
+        ("kind", ctypes.c_int),
+        ("value", ctypes.c_longlong),
+        ("text", ctypes.c_char_p),
+        ("textLength", ctypes.c_int),
+    ]
+
+
+class SySimCall(ctypes.Structure):
+    _fields_ = [
+        ("name", ctypes.c_char * 40),
+        ("argCount", ctypes.c_int),
+        ("args", SySimArg * 2),
+        ("result", ctypes.c_int),
+        ("threadId", ctypes.c_ulonglong),
+    ]
+
+
+class Camera:
+    """The simulated camera's scripting functions. Loaded by the same path
+    Oculant.so finds it by ($ORIGIN), so it is the same loaded object."""
+
+    def __init__(self, path):
+        dll = ctypes.CDLL(path)
+        c_int, c_char_p = ctypes.c_int, ctypes.c_char_p
+        for name, restype, argtypes in [
+            ("SySim_Reset", None, []),
+            ("SySim_SetResult", c_int, [c_char_p, c_int]),
+            ("SySim_SetNextResult", c_int, [c_char_p, c_int]),
+            ("SySim_SetCompletion", None, [c_int, c_int]),
+            ("SySim_SetStatus", None, [c_int]),
+            ("SySim_SetImages", None, [c_int]),
+            ("SySim_SetEyeImages", None, [c_int, c_int]),
+            ("SySim_CallCount", c_int, []),
+            ("SySim_GetCall", c_int, [c_int, ctypes.POINTER(SySimCall)]),
+            ("SySim_WaitIdle", c_int, [c_int]),
+        ]:
+            function = getattr(dll, name)
+            function.restype = restype
+            function.argtypes = argtypes
+            setattr(self, name[len("SySim_") :], function)
+
+    def calls(self, start=0):
+        call = SySimCall()
+        index = start
+        while self.GetCall(index, ctypes.byref(call)):
+            args = [call.args[i].value for i in range(call.argCount)]
+            yield call.name.decode(), args
+            index += 1
+
+    def wait_for_call(self, name, start, deadline_sec=30):
+        end = time.monotonic() + deadline_sec
+        while time.monotonic() < end:
+            if any(found == name for found, _ in self.calls(start)):
+                return True
+            time.sleep(0.001)  # polling the record, not waiting for a guess
+        return False
+
+
+@pytest.fixture(scope="session")
+def camera():
+    return Camera(SIM_LIBRARY)
+
+
+@pytest.fixture
+def reader(camera):
+    camera.Reset()
+    camera.SetCompletion(SYSIM_COMPLETION_INLINE, 0)
+    # No file of an earlier test may pass for one this test's capture saved.
+    for name in (LEFT, RIGHT):
+        if os.path.exists(name):
+            os.remove(name)
+    with oculant.Reader() as r:
+        yield r
+    assert camera.WaitIdle(10000) == 1
+    camera.Reset()
+
+
+def project_version():
+    with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as f:
+        found = re.search(r"project\(Oculant VERSION (\d+)\.(\d+)\.(\d+)", f.read())
+    assert found, "the project's version in CMakeLists.txt"
+    return tuple(int(part) for part in found.groups())
+
+
+def test_version_is_the_projects():
+    major, minor, patch = project_version()
+    assert oculant.version() == major * 10000 + minor * 100 + patch
+    assert oculant.version_string() == "%d.%d.%d" % (major, minor, patch)
+
+
+def test_constants_are_the_headers():
+    with open(os.path.join(SOURCE, "include", "oculant_c.h"), encoding="utf-8") as f:
+        defined = dict(re.findall(r"^#define OCULANT_((?:EYE|ERR)_\w+|OK) (\d+)", f.read(), re.M))
+    assert len(defined) == 10, defined
+    assert {name: getattr(oculant, name, None) for name in defined} == {k: int(v) for k, v in defined.items()}
+    own = {name for name in dir(oculant) if re.fullmatch(r"(EYE|ERR)_\w+|OK", name)}
+    assert own == set(defined), "no constant of the binding's own"
+
+
+def test_each_own_code_has_its_own_message():
+    codes = [oculant.OK] + [getattr(oculant, name) for name in dir(oculant) if name.startswith("ERR_")]
+    messages = {oculant.error_message(code) for code in codes}
+    assert len(messages) == len(codes) and all(messages)
+    assert oculant.error_message(7) not in messages, "an SDK code is described as such"
+    assert oculant.error_message(2**40) == oculant.error_message(7), "beyond a C int: still the SDK's text"
+
+
+@pytest.mark.parametrize(
+    "eye_mode, expected",
+    [
+        (oculant.EYE_LEFT, (LEFT, None)),
+        (oculant.EYE_RIGHT, (None, RIGHT)),
+        (oculant.EYE_BOTH, (LEFT, RIGHT)),
+    ],
+    ids=["left", "right", "both"],
+)
+def test_capture_gives_the_paths_of_the_eyes_it_took(reader, eye_mode, expected):
+    reader.init()
+    images = reader.collect(eye_mode, 5)
+    assert images == expected
+    assert (images.left, images.right) == (reader.image_path(oculant.EYE_LEFT), reader.image_path(oculant.EYE_RIGHT))
+    for path, taken in zip((LEFT, RIGHT), expected):
+        assert os.path.isfile(path) == (taken is not None), path
+    for path in filter(None, images):
+        assert type(path) is str
+        with open(path, "rb") as f:
+            assert f.read(2) == b"BM", "the camera's bitmap, opened by the path as given"
+    assert reader.last_error == oculant.OK
+
+
+def test_a_time_out_beyond_a_c_int_waits_as_long_as_it_can(reader, camera):
+    reader.init()
+    # Cut to a C int, 2**32 seconds would be 0: no wait, and a time-out.
+    camera.SetCompletion(SYSIM_COMPLETION_ASYNC, 200)
+    assert reader.collect(oculant.EYE_LEFT, 2**32) == (LEFT, None)
+
+
+def test_paths_in_the_non_ascii_folder_come_back_whole(reader):
+    reader.init()
+    images = reader.collect(oculant.EYE_BOTH, 5)
+    library = reader.library
+    handle = reader._handle
+    for eye, path in zip((oculant.EYE_LEFT, oculant.EYE_RIGHT), images):
+        assert path.startswith(HOST_FOLDER + os.sep)
+        # Each character as the library has it: its UTF-16 text and the byte
+        # length of its UTF-8 one.
+        units = library.image_path_utf16(handle, eye, None, 0)
+        wide = (ctypes.c_uint16 * (units + 1))()
+        assert library.image_path_utf16(handle, eye, wide, units + 1) == units
+        assert bytes(wide)[: 2 * units].decode("utf-16-le") == path
+        assert library.image_path_utf8(handle, eye, None, 0) == len(path.encode("utf-8"))
+
+
+def _refuse_right_enroll(camera):
+    camera.SetResult(b"Sykean_EnrollRightIris", -3)
+
+
+@pytest.mark.parametrize(
+    "script, eye_mode, timeout_sec, code",
+    [
+        (lambda camera: camera.SetStatus(-7), oculant.EYE_BOTH, 5, 7),
+        (lambda camera: camera.SetCompletion(SYSIM_COMPLETION_NEVER, 0), oculant.EYE_LEFT, 1, oculant.ERR_TIMEOUT),
+        (lambda camera: None, 9, 5, oculant.ERR_EYE_MODE),
+        # Cut to a C int, this would be EYE_LEFT.
+        (lambda camera: None, 2**32 + oculant.EYE_LEFT, 5, oculant.ERR_EYE_MODE),
+        (
+            lambda camera: camera.SetEyeImages(SYSIM_IMAGES_BMP, SYSIM_IMAGES_NONE),
+            oculant.EYE_BOTH,
+            5,
+            oculant.ERR_IMAGE_FILE,
+        ),
+        (_refuse_right_enroll, oculant.EYE_RIGHT, 5, 3),
+    ],
+    ids=["failed-completion", "time-out", "eye-mode", "eye-mode-beyond-int", "image-missing", "enroll-refused"],
+)
+def test_failed_capture_raises_its_code_and_leaves_no_path(reader, camera, script, eye_mode, timeout_sec, code):
+    reader.init()
+    assert reader.collect(oculant.EYE_BOTH, 5) == (LEFT, RIGHT)
+
+    script(camera)
+    started = time.monotonic()
+    with pytest.raises(oculant.OculantError) as raised:
+        reader.collect(eye_mode, timeout_sec)
+    if code == oculant.ERR_TIMEOUT:
+        assert time.monotonic() - started >= timeout_sec, "a time-out never ends early"
+    assert raised.value.code == code
+    assert raised.value.message == oculant.error_message(code) != ""
+    assert "error %d" % code in str(raised.value)
+    assert reader.last_error == code
+    assert reader.image_path(oculant.EYE_LEFT) is None and reader.image_path(oculant.EYE_RIGHT) is None
+
+
+def test_stop_from_another_thread_ends_the_capture_and_others_are_refused_meanwhile(reader, camera):
+    reader.init()
+    camera.SetCompletion(SYSIM_COMPLETION_ASYNC, 60000)
+    start = camera.CallCount()
+    outcome = {}
+
+    def capture():
+        try:
+            outcome["images"] = reader.collect(oculant.EYE_BOTH, 60)
+        except BaseException as error:  # judged on the main thread
+            outcome["error"] = error
+
+    thread = threading.Thread(target=capture)
+    thread.start()
+    try:
+        assert camera.wait_for_call("Sykean_EnrollBothIris", start), "the capture reached the camera"
+        for call in (lambda: reader.collect(oculant.EYE_LEFT, 1), reader.init):
+            with pytest.raises(oculant.OculantError) as busy:
+                call()
+            assert busy.value.code == oculant.ERR_BUSY
+        with pytest.raises(RuntimeError):
+            reader.close()  # the capture's thread is inside the reader
+        assert not reader.closed
+        reader.stop()
+    finally:
+        thread.join(30)
+    assert not thread.is_alive(), "the stop ended the capture, long before its own minute"
+    error = outcome.get("error")
+    assert isinstance(error, oculant.OculantError), outcome
+    assert error.code == -SYSIM_STATUS_STOPPED, "the camera's stopped status"
+    assert reader.image_path(oculant.EYE_LEFT) is None
+
+
+def test_init_passes_its_value_whole(reader, camera):
+    value = 2 ** (8 * ctypes.sizeof(ctypes.c_long) - 1) - 1  # the largest C long
+    start = camera.CallCount()
+    reader.init(value)
+    assert [args[0] for name, args in camera.calls(start) if name == "Sykean_InitIris"] == [value]
+    with pytest.raises(OverflowError):
+        reader.init(value + 1)
+    with pytest.raises(TypeError):
+        reader.init(1.5)
+    with pytest.raises(TypeError):
+        reader.collect("both", 5)
+    assert [name for name, _ in camera.calls(start)].count("Sykean_InitIris") == 1, "no refused value reached it"
+
+
+def test_refused_stop_raises_and_cleanup_is_true_only_for_one(reader, camera):
+    camera.SetNextResult(b"Sykean_Stop", -9)
+    with pytest.raises(oculant.OculantError) as raised:
+        reader.stop()
+    assert raised.value.code == 9
+    camera.SetNextResult(b"Sykean_CloseIris", 2)
+    assert reader.cleanup() is False
+    assert reader.cleanup() is True
+    assert reader.last_error == 9, "a close records nothing"
+
+
+def test_a_reader_that_cannot_be_made_raises_no_memory(monkeypatch):
+    monkeypatch.setattr(oculant.load(), "reader_create", lambda: None)
+    with pytest.raises(oculant.OculantError) as raised:
+        oculant.Reader()
+    assert raised.value.code == oculant.ERR_NO_MEMORY
+    assert raised.value.message == oculant.error_message(oculant.ERR_NO_MEMORY)
+
+
+def test_a_closed_reader_refuses_every_call(camera):
+    camera.Reset()
+    with oculant.Reader() as r:
+        assert not r.closed
+    assert r.closed
+    r.close()  # again: nothing
+    for call in (r.init, lambda: r.collect(oculant.EYE_BOTH, 1), r.stop, r.cleanup, lambda: r.last_error):
+        with pytest.raises(ValueError):
+            call()
+    assert camera.CallCount() == 0, "no call reached the camera"
+
+
+def test_the_library_is_found_beside_the_interpreter_or_where_given():
+    beside = os.path.join(os.path.dirname(os.path.abspath(sys.executable)), oculant.LIBRARY_NAME)
+    assert oculant.load().path == beside
+    with oculant.Reader(library_path=beside) as r:
+        assert r.library is oculant.load(beside)
+    with pytest.raises(OSError):
+        oculant.load(os.path.join(HOST_FOLDER, "missing", oculant.LIBRARY_NAME))
+
+
+@pytest.mark.parametrize("searched", [True, False], ids=["by-name", "nowhere"])
+def test_without_one_beside_the_interpreter_the_system_search_is_used(searched):
+    # A fresh process: the library is not loaded yet, and the interpreter
+    # claims a folder that has none.
+    script = (
+        "import sys; sys.executable = sys.argv[1]\n"
+        "import oculant\n"
+        "try:\n"
+        "    print(oculant.load().path, oculant.version_string())\n"
+        "except OSError as error:\n"
+        "    print('OSError', error)\n"
+    )
+    env = dict(os.environ)
+    env.pop("LD_LIBRARY_PATH", None)
+    if searched:
+        env["LD_LIBRARY_PATH"] = HOST_FOLDER
+    elsewhere = os.path.join(HOST_FOLDER, "nothing here", "python3")
+    result = subprocess.run(
+        [sys.executable, "-c", script, elsewhere], env=env, capture_output=True, text=True, timeout=60
+    )
+    assert result.returncode == 0, result.stderr
+    if searched:
+        assert result.stdout.split() == [oculant.LIBRARY_NAME, oculant.version_string()]
+    else:
+        assert result.stdout.startswith("OSError ") and oculant.LIBRARY_NAME in result.stdout, result.stdout

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Checks the release archive that scripts/package made: its checksum, its
+# contents, a stripped DLL whose debug information is in the file it names,
+# and, unpacked, that the C host (built by clang) and the CMake consumer
+# build against it alone and capture on the simulated camera.
+#   package_test.sh PACKAGE_DIR SOURCE_DIR EMULATOR WINDOWS_BUILD_DIR
+# The simulated camera comes from WINDOWS_BUILD_DIR: it is not in the archive.
+set -euo pipefail
+package=$(cd "$1" && pwd) source=$2 emulator=$3 build=$4
+work=$(mktemp -d)
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+archives=("$package"/Oculant-*-win64.zip)
+[ ${#archives[@]} -eq 1 ] && [ -f "${archives[0]}" ] || fail "not one archive in $package"
+archive=${archives[0]}
+(cd "$package" && sha256sum --quiet -c "$(basename "$archive").sha256") || fail "the checksum does not match"
+
+listing=$(cd "$work" && cmake -E tar tf "$archive")
+for file in bin/Oculant.dll include/Oculant.h include/oculant_c.h include/oculant_version.h lib/Oculant.dll.a lib/Oculant.def \
+    lib/cmake/Oculant/OculantConfig.cmake lib/cmake/Oculant/OculantConfigVersion.cmake \
+    lib/cmake/Oculant/OculantTargets.cmake bindings/python/oculant/__init__.py bindings/python/README.md \
+    bindings/dotnet/Oculant.cs bindings/dotnet/README.md README.md; do
+    grep -qx "$file" <<<"$listing" || fail "the archive lacks $file"
+done
+! grep -iE 'SyUIris|simcamera|\.debug$|test|__pycache__' <<<"$listing" || fail "the archive holds what it must not"
+
+mkdir "$work/Oculant"
+(cd "$work/Oculant" && cmake -E tar xf "$archive")
+dll=$work/Oculant/bin/Oculant.dll
+sections=$(x86_64-w64-mingw32-objdump -h "$dll")
+! grep -q '\.debug_' <<<"$sections" || fail "the DLL is not stripped"
+grep -q '\.gnu_debuglink' <<<"$sections" || fail "the DLL does not name its debug information"
+x86_64-w64-mingw32-objdump -h "$package/Oculant.dll.debug" | grep -q '\.debug_info' ||
+    fail "Oculant.dll.debug holds no debug information"
+# The link holds the debug file's name, then its CRC.
+x86_64-w64-mingw32-objcopy --dump-section .gnu_debuglink="$work/link" "$dll" "$work/dll-copy"
+[ "$(tr -d '\0' <"$work/link" | head -c 17)" = Oculant.dll.debug ] || fail "the debug link names another file"
+
+cmake --install "$build" --prefix "$work/sim" --component SimCamera >/dev/null
+bash "$source/tests/c_host_test.sh" "$work/Oculant" "$work/sim" "$emulator" "$source"
+bash "$source/tests/consumer_test.sh" --prefix "$work/Oculant" "$work/sim" "$source" "$emulator"
+echo "package: $(basename "$archive") ($(stat -c %s "$archive") bytes, Oculant.dll $(stat -c %s "$dll") bytes) checked"
