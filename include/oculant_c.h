@@ -9,8 +9,10 @@
  * string layout. Every function uses the platform's one C calling
  * convention (x64: the Microsoft x64 convention on Windows).
  *
- * Threads: one reader per process (the camera's completions reach the first
- * reader created, while it exists). One capture at a time: oculant_init or
+ * Threads: one reader per process. The camera's completions reach the first
+ * reader created, while it exists; a reader created while another exists
+ * never receives them, even after the other is destroyed: destroy a reader
+ * before creating the next. One capture at a time: oculant_init or
  * oculant_collect while a capture or an oculant_init runs returns 0 at once
  * with OCULANT_ERR_BUSY. oculant_stop, oculant_cleanup and oculant_last_error
  * may be called from another thread while oculant_collect blocks.
@@ -74,15 +76,19 @@ OCULANT_C_API void oculant_reader_destroy(oculant_reader* reader);
 /* Brings the camera up: closes the device, sends the parameter documents,
  * initialises it with `value` and registers the completion handlers, on the
  * calling thread. 1 on success; 0 on failure, with the code recorded. From
- * then on Oculant.dll stays loaded until the process ends. */
+ * then on (and from the first enrollment any capture starts) Oculant.dll
+ * stays loaded until the process ends. */
 OCULANT_C_API int oculant_init(oculant_reader* reader, long value);
 
 /* Captures one eye or both (OCULANT_EYE_*) and blocks until the camera
  * completes this capture's enrollment or `timeout_sec` seconds pass (0 or
  * less: no wait). When the camera still owes the completion of an earlier,
  * timed-out capture, it first asks the camera to stop and waits for that
- * completion, within the same time-out. 1 when every image of the mode was
- * saved (ask oculant_image_path_*); 0 otherwise, with the code recorded. */
+ * completion, for at most `timeout_sec` from the call; its own enrollment
+ * then has the whole `timeout_sec` again, so such a call can block for up to
+ * twice it. 1 when every image of the mode was saved (ask
+ * oculant_image_path_*); 0 otherwise, with the code recorded. Call
+ * oculant_init first: without it no capture succeeds. */
 OCULANT_C_API int oculant_collect(oculant_reader* reader, int eye_mode, int timeout_sec);
 
 /* Asks the SDK to stop, from any thread; returns at once. 1 when the SDK
@@ -103,12 +109,16 @@ OCULANT_C_API int oculant_last_error(const oculant_reader* reader);
 
 /* The full path of an image of the reader's latest capture: `eye` is
  * OCULANT_EYE_LEFT or OCULANT_EYE_RIGHT. Without loss, whatever characters
- * the folder holds: UTF-8, or UTF-16 (wchar_t text on Windows).
+ * the folder holds: UTF-8, or UTF-16 (wchar_t text on Windows). (A lone
+ * surrogate, which a folder name should never hold, becomes U+FFFD in
+ * UTF-8; the UTF-16 path is the system's own.)
  *
  * Returns the path's length in code units, without the terminating NUL; 0
- * when there is no such path: before any capture, after a failed one (so an
- * earlier capture's images are never handed out), for the eye a capture did
- * not take, for another `eye`, or for a NULL reader. When `capacity` is
+ * when there is no such path: before any capture, while one runs, after a
+ * failed one (so an earlier capture's images are never handed out), for the
+ * eye a capture did not take, for another `eye`, or for a NULL reader. A
+ * call refused with OCULANT_ERR_BUSY, oculant_init and oculant_cleanup leave
+ * the paths as they were. When `capacity` is
  * larger than the length, the path and a NUL are written to `buffer`;
  * otherwise only a NUL is written, at buffer[0] (nothing when `capacity` is
  * 0 or `buffer` is NULL). So: ask with NULL and 0, allocate the length plus

@@ -225,6 +225,58 @@ TEST_F(CInterfaceTest, StopFromAnotherThreadEndsTheCaptureAndOthersAreRefusedMea
     ExpectNoPath();
 }
 
+// A capture refused while another runs does not touch the paths; one that
+// starts as soon as the other ended, and fails, leaves none: the paths are
+// published before the next capture may start.
+TEST_F(CInterfaceTest, ACaptureFailingRightAfterAnotherSucceededLeavesNoPath) {
+    ASSERT_EQ(oculant_init(reader.get(), 0), 1);
+    int overlapped = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::atomic<int> collected{-1};
+        const int from = SySim_CallCount();
+        std::thread first([&] { collected = oculant_collect(reader.get(), OCULANT_EYE_BOTH, 5); });
+        // The first capture has begun sending its documents.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (SySim_CallCount() == from && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+        bool refused = false;
+        int failed = 0;
+        while ((failed = oculant_collect(reader.get(), 9, 5)) == 0 &&
+               oculant_last_error(reader.get()) == OCULANT_ERR_BUSY) {
+            refused = true;
+        }
+        first.join();
+        ASSERT_EQ(failed, 0);
+        if (refused) {
+            // The first capture ran when the second was refused, and the
+            // second ran once it had ended.
+            ++overlapped;
+            ASSERT_EQ(collected.load(), 1);
+            ASSERT_EQ(oculant_last_error(reader.get()), OCULANT_ERR_EYE_MODE);
+            ASSERT_EQ(oculant_image_path_utf8(reader.get(), OCULANT_EYE_LEFT, nullptr, 0), 0u)
+                << "round " << round << ": the failed capture started after the other and is the latest";
+        }
+    }
+    EXPECT_GT(overlapped, 0) << "no round had the second capture refused while the first ran";
+}
+
+TEST_F(CInterfaceTest, ACaptureRefusedByARunningCaptureKeepsNoOtherPathThanTheRunningOnes) {
+    ASSERT_EQ(oculant_init(reader.get(), 0), 1);
+    ASSERT_EQ(oculant_collect(reader.get(), OCULANT_EYE_LEFT, 5), 1);
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 60000);
+    const int from = SySim_CallCount();
+    std::atomic<int> collected{-1};
+    std::thread capture([&] { collected = oculant_collect(reader.get(), OCULANT_EYE_RIGHT, 60); });
+    ASSERT_TRUE(WaitForCall("Sykean_EnrollRightIris", from, 30s));
+    EXPECT_EQ(oculant_image_path_utf8(reader.get(), OCULANT_EYE_LEFT, nullptr, 0), 0u)
+        << "the running capture is the latest; the earlier one's path is gone";
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    EXPECT_EQ(oculant_stop(reader.get()), 1);
+    capture.join();
+    EXPECT_EQ(collected.load(), 0);
+}
+
 TEST_F(CInterfaceTest, SdkRefusalsOfStopAndCleanUp) {
     SySim_SetNextResult("Sykean_Stop", -9);
     EXPECT_EQ(oculant_stop(reader.get()), 0);

@@ -2,12 +2,13 @@
 // unloaded at run time, as C#, Python and plug-in hosts do.
 #include "Oculant.h"
 
-// Initialises a reader, makes a capture that times out at once while the
-// camera owes its completion, and destroys the reader. 0 when all of that
-// went as expected.
-extern "C" __declspec(dllexport) int CaptureThatTimesOut() {
+namespace {
+
+// A capture that times out at once while the camera owes its completion,
+// then the reader destroyed. 0 when that went as expected.
+int TimeOut(bool init) {
     Oculant::COculant reader;
-    if (!reader.InitIris(0)) {
+    if (init && !reader.InitIris(0)) {
         return 1;
     }
     Oculant::IrisDataInfo info;
@@ -16,3 +17,11 @@ extern "C" __declspec(dllexport) int CaptureThatTimesOut() {
     }
     return reader.GetLastErrorCode() == Oculant::IRIS_ERR_TIMEOUT ? 0 : 3;
 }
+
+} // namespace
+
+// After a successful InitIris, which registers the handlers.
+extern "C" __declspec(dllexport) int CaptureThatTimesOut() { return TimeOut(true); }
+
+// With no InitIris at all: the camera still runs the enrollment.
+extern "C" __declspec(dllexport) int CaptureWithoutInitThatTimesOut() { return TimeOut(false); }

@@ -15,12 +15,6 @@
 
 namespace Oculant {
 
-// The native paths of a capture's images; empty for an eye it did not take.
-struct NativeImagePaths {
-    platform::NativePath left;
-    platform::NativePath right;
-};
-
 class C308Operator {
   public:
     // Registers itself for the camera's completions if no operator is
@@ -46,9 +40,11 @@ class C308Operator {
     // image paths into `info`. On false `info` is untouched. False with
     // IRIS_ERR_BUSY, at once, while another capture or Init runs.
     bool Collect(IrisDataInfo& info, int eyeMode, int timeoutSec);
-    // The same, also giving the images' native paths on true; `native` may
-    // be null.
-    bool Collect(IrisDataInfo& info, int eyeMode, int timeoutSec, NativeImagePaths* native);
+
+    // The native path of the left or the right image of the latest capture
+    // that started: empty while it runs, after it failed, and for an eye it
+    // did not take. Set before the next capture may start.
+    platform::NativePath CapturedPath(bool left) const;
 
     // The capture body, on the worker: starts the enrollment and waits for
     // its completion. True only when the camera reported success and every
@@ -125,7 +121,11 @@ class C308Operator {
     // image present: the run's result. m_mutex.
     bool m_bCaptured = false;
     IrisDataInfo m_stResult; // its paths: m_mutex
-    std::mutex m_mutex;
+    // Which images the latest capture that started has, for CapturedPath:
+    // none while it runs or after it failed. m_mutex.
+    bool m_bCapturedLeft = false;
+    bool m_bCapturedRight = false;
+    mutable std::mutex m_mutex;
     std::condition_variable m_cond;
     int m_nTimeoutSec = 20;
     // The SDK finishes enrollments in the order they started, one

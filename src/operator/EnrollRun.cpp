@@ -1,5 +1,6 @@
 #include "BusyScope.h"
 #include "C308Operator.h"
+#include "platform/platform.h"
 #include "sdk/SyUIris.h"
 
 #include <algorithm>
@@ -8,10 +9,6 @@
 namespace Oculant {
 
 bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec) {
-    return Collect(info, eyeMode, timeoutSec, nullptr);
-}
-
-bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec, NativeImagePaths* native) {
     const BusyScope busy(m_bBusy);
     if (!busy.Held()) {
         RecordError(IRIS_ERR_BUSY);
@@ -21,6 +18,8 @@ bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec, Nati
         // A late completion of an earlier run may be reading it.
         std::lock_guard<std::mutex> lock(m_mutex);
         m_nEyeMode = eyeMode;
+        m_bCapturedLeft = false;
+        m_bCapturedRight = false;
     }
     m_nTimeoutSec = timeoutSec;
 
@@ -30,14 +29,21 @@ bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec, Nati
         std::lock_guard<std::mutex> lock(m_mutex);
         info.strLeftImagePath = m_stResult.strLeftImagePath;
         info.strRightImagePath = m_stResult.strRightImagePath;
-        if (native != nullptr) {
-            const bool left = m_nEyeMode == EYE_LEFT || m_nEyeMode == EYE_BOTH;
-            const bool right = m_nEyeMode == EYE_RIGHT || m_nEyeMode == EYE_BOTH;
-            native->left = left ? m_wstrLeftImage : platform::NativePath();
-            native->right = right ? m_wstrRightImage : platform::NativePath();
-        }
+        // Inside the busy scope: no later capture can start before these are
+        // set, or be undone by them.
+        m_bCapturedLeft = m_nEyeMode == EYE_LEFT || m_nEyeMode == EYE_BOTH;
+        m_bCapturedRight = m_nEyeMode == EYE_RIGHT || m_nEyeMode == EYE_BOTH;
     }
     return captured;
+}
+
+platform::NativePath C308Operator::CapturedPath(bool left) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The folder is the executable's, the same at every Init.
+    if (left) {
+        return m_bCapturedLeft ? m_wstrLeftImage : platform::NativePath();
+    }
+    return m_bCapturedRight ? m_wstrRightImage : platform::NativePath();
 }
 
 namespace {
@@ -103,6 +109,9 @@ bool C308Operator::StartEnroll() {
 }
 
 bool C308Operator::Enroll(int (*enroll)(const char*)) {
+    // An accepted enrollment runs on the SDK's thread, in the SDK that this
+    // library imports: both stay mapped, even for a capture without Init.
+    platform::PinThisModule();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_nOwnEnroll = ++m_nEnrollsStarted;

@@ -43,7 +43,8 @@ NativePath FromAscii(const char* ascii);
 void OpenFile(std::ifstream& file, const NativePath& path, std::ios::openmode mode);
 
 // Keeps the module that holds this library's code mapped until the process
-// ends, whatever the host unloads.
+// ends, whatever the host unloads. The first call does it; later ones cost
+// nothing.
 void PinThisModule();
 
 // The value of an environment variable; nothing when it is not set.

@@ -92,11 +92,16 @@ NativePath FromAscii(const char* ascii) { return ascii; }
 void OpenFile(std::ifstream& file, const NativePath& path, std::ios::openmode mode) { file.open(path, mode); }
 
 void PinThisModule() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&PinThisModule), &info) != 0 && info.dli_fname != nullptr) {
+    // Once: a pin is for the process's life, and captures call this too.
+    static const bool pinned = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&PinThisModule), &info) == 0 || info.dli_fname == nullptr) {
+            return false;
+        }
         // Takes a reference that is never dropped; the object is not unloaded.
-        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
+        return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+    }();
+    (void)pinned;
 }
 
 std::optional<std::string> EnvironmentVariable(const char* name) {

@@ -76,9 +76,13 @@ void OpenFile(std::ifstream& file, const NativePath& path, std::ios::openmode mo
 }
 
 void PinThisModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                       reinterpret_cast<LPCWSTR>(&PinThisModule), &module);
+    // Once: a pin is for the process's life, and captures call this too.
+    static const bool pinned = [] {
+        HMODULE module = nullptr;
+        return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                  reinterpret_cast<LPCWSTR>(&PinThisModule), &module) != 0;
+    }();
+    (void)pinned;
 }
 
 std::optional<std::string> EnvironmentVariable(const char* name) {

@@ -9,7 +9,6 @@
 #include "sdk/SyUIris.h"
 
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -27,10 +26,6 @@ static_assert(OCULANT_ERR_EYE_MODE == Oculant::IRIS_ERR_EYE_MODE &&
 
 struct oculant_reader {
     Oculant::C308Operator op;
-    // The paths of the latest capture; empty after a failed one. A capture
-    // writes them on its own thread, a host may read them on another.
-    mutable std::mutex pathsMutex;
-    Oculant::NativeImagePaths paths; // pathsMutex
 };
 
 namespace {
@@ -60,8 +55,7 @@ std::size_t CopyPath(const oculant_reader* reader, int eye, Unit* buffer, std::s
     decltype(convert(Oculant::platform::NativePath())) text;
     if (reader != nullptr && (eye == OCULANT_EYE_LEFT || eye == OCULANT_EYE_RIGHT)) {
         try {
-            const std::lock_guard<std::mutex> lock(reader->pathsMutex);
-            text = convert(eye == OCULANT_EYE_LEFT ? reader->paths.left : reader->paths.right);
+            text = convert(reader->op.CapturedPath(eye == OCULANT_EYE_LEFT));
         } catch (...) {
             // Out of memory or a failed lock: no path can be given.
             text.clear();
@@ -104,19 +98,9 @@ int oculant_init(oculant_reader* reader, long value) {
 
 int oculant_collect(oculant_reader* reader, int eye_mode, int timeout_sec) {
     return Guarded(reader, [&] {
-        Oculant::NativeImagePaths captured;
-        {
-            // No capture's paths outlive the start of the next one.
-            const std::lock_guard<std::mutex> lock(reader->pathsMutex);
-            reader->paths = Oculant::NativeImagePaths();
-        }
+        // The paths are read from the operator, which keeps them natively.
         Oculant::IrisDataInfo info;
-        const bool ok = reader->op.Collect(info, eye_mode, timeout_sec, &captured);
-        if (ok) {
-            const std::lock_guard<std::mutex> lock(reader->pathsMutex);
-            reader->paths = std::move(captured);
-        }
-        return ok;
+        return reader->op.Collect(info, eye_mode, timeout_sec);
     });
 }
 
