@@ -34,16 +34,27 @@ namespace Oculant
     }
 
     /// <summary>A call of the library failed; <see cref="Code"/> is the code
-    /// the reader recorded, the message the library's description of it.</summary>
+    /// the reader recorded, <see cref="Description"/> the library's text for
+    /// it, and the message "DESCRIPTION (error CODE)", so that an exception
+    /// no one caught still shows the code.</summary>
     public sealed class OculantException : Exception
     {
         public OculantException(int code)
-            : base(IrisReader.ErrorMessage(code))
+            : this(code, IrisReader.ErrorMessage(code))
+        {
+        }
+
+        private OculantException(int code, string description)
+            : base(description + " (error " + code + ")")
         {
             Code = code;
+            Description = description;
         }
 
         public int Code { get; }
+
+        /// <summary>The library's description of the code (IrisReader.ErrorMessage).</summary>
+        public string Description { get; }
     }
 
     /// <summary>The images of one successful capture: the full path of each
@@ -60,10 +71,10 @@ namespace Oculant
         public string RightImagePath { get; }
     }
 
-    /// <summary>An oculant_reader. The marshaller holds a reference for the
-    /// length of each call that takes it, so a Dispose on one thread while
-    /// another blocks in oculant_collect destroys the reader only once that
-    /// call has returned, as oculant_reader_destroy requires.</summary>
+    /// <summary>An oculant_reader. Each IrisReader operation holds a
+    /// reference (DangerousAddRef) for its whole length, so the reader is
+    /// destroyed only once the last operation in flight has let it go, as
+    /// oculant_reader_destroy requires.</summary>
     internal sealed class ReaderHandle : SafeHandle
     {
         public ReaderHandle()
@@ -95,34 +106,39 @@ namespace Oculant
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         internal static extern void oculant_reader_destroy(IntPtr reader);
 
+        // Calls on a reader take the raw pointer: the IrisReader operation
+        // making them holds one reference across all of them, where a
+        // ReaderHandle parameter would hold one per call, and be refused once
+        // Dispose closed it in between.
+
         // C long is 32 bits on Windows x64 and pointer-sized on Unix (LP64):
         // one declaration for each, chosen by LongIs32Bits.
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, EntryPoint = "oculant_init")]
-        internal static extern int oculant_init_long32(ReaderHandle reader, int value);
+        internal static extern int oculant_init_long32(IntPtr reader, int value);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, EntryPoint = "oculant_init")]
-        internal static extern int oculant_init_longptr(ReaderHandle reader, IntPtr value);
+        internal static extern int oculant_init_longptr(IntPtr reader, IntPtr value);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-        internal static extern int oculant_collect(ReaderHandle reader, int eyeMode, int timeoutSec);
+        internal static extern int oculant_collect(IntPtr reader, int eyeMode, int timeoutSec);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-        internal static extern int oculant_stop(ReaderHandle reader);
+        internal static extern int oculant_stop(IntPtr reader);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-        internal static extern int oculant_cleanup(ReaderHandle reader);
+        internal static extern int oculant_cleanup(IntPtr reader);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-        internal static extern int oculant_last_error(ReaderHandle reader);
+        internal static extern int oculant_last_error(IntPtr reader);
 
         // Buffers as arrays of blittable elements: pinned for the call, so
         // the library writes straight into them, with no charset in between.
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-        internal static extern UIntPtr oculant_image_path_utf8(ReaderHandle reader, int eye, byte[] buffer,
+        internal static extern UIntPtr oculant_image_path_utf8(IntPtr reader, int eye, byte[] buffer,
                                                                UIntPtr capacity);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-        internal static extern UIntPtr oculant_image_path_utf16(ReaderHandle reader, int eye, ushort[] buffer,
+        internal static extern UIntPtr oculant_image_path_utf16(IntPtr reader, int eye, ushort[] buffer,
                                                                 UIntPtr capacity);
 
         // Static texts: returned as pointers, since a string return would
@@ -180,6 +196,9 @@ namespace Oculant
     public sealed class IrisReader : IDisposable
     {
         private readonly ReaderHandle reader;
+        // Set by Dispose and checked before anything else. SafeHandle.IsClosed
+        // cannot serve: mono keeps it false while any reference is held.
+        private int disposed;
 
         /// <summary>A new reader; makes no camera call. Throws
         /// OculantException with <see cref="ErrorCodes.NoMemory"/> when the
@@ -189,6 +208,7 @@ namespace Oculant
             reader = NativeMethods.oculant_reader_create();
             if (reader == null || reader.IsInvalid)
             {
+                reader?.Dispose();
                 throw new OculantException(ErrorCodes.NoMemory);
             }
         }
@@ -215,7 +235,7 @@ namespace Oculant
         /// never resets it.</summary>
         public int LastError
         {
-            get { return NativeMethods.oculant_last_error(Handle()); }
+            get { return Call(NativeMethods.oculant_last_error); }
         }
 
         /// <summary>Brings the camera up (closes the device, sends the
@@ -224,14 +244,16 @@ namespace Oculant
         /// <exception cref="OculantException">The camera or the library refused.</exception>
         public void Init(int value = 0)
         {
-            ReaderHandle handle = Handle();
-            int ok = NativeMethods.LongIs32Bits
-                         ? NativeMethods.oculant_init_long32(handle, value)
-                         : NativeMethods.oculant_init_longptr(handle, new IntPtr(value));
-            if (ok == 0)
-            {
-                throw new OculantException(NativeMethods.oculant_last_error(handle));
-            }
+            Call(handle => {
+                int ok = NativeMethods.LongIs32Bits
+                             ? NativeMethods.oculant_init_long32(handle, value)
+                             : NativeMethods.oculant_init_longptr(handle, new IntPtr(value));
+                if (ok == 0)
+                {
+                    throw new OculantException(NativeMethods.oculant_last_error(handle));
+                }
+                return ok;
+            });
         }
 
         /// <summary>Captures the eyes of <paramref name="mode"/> and blocks
@@ -242,12 +264,7 @@ namespace Oculant
         /// (e.g. <see cref="ErrorCodes.Timeout"/>, or 4 when stopped).</exception>
         public CaptureResult Collect(EyeMode mode, int timeoutSec)
         {
-            ReaderHandle handle = Handle();
-            if (NativeMethods.oculant_collect(handle, (int)mode, timeoutSec) == 0)
-            {
-                throw new OculantException(NativeMethods.oculant_last_error(handle));
-            }
-            return new CaptureResult(ImagePath(handle, EyeMode.Left), ImagePath(handle, EyeMode.Right));
+            return Call(handle => Capture(handle, mode, timeoutSec));
         }
 
         /// <summary>Collect on a thread of its own, so that a GUI thread stays
@@ -255,11 +272,30 @@ namespace Oculant
         /// task faults with OculantException where Collect would throw.</summary>
         public Task<CaptureResult> CollectAsync(EyeMode mode, int timeoutSec)
         {
-            Handle();
-            // LongRunning: a capture blocks for up to its time-out, which is
-            // no work for a pool thread.
-            return Task.Factory.StartNew(() => Collect(mode, timeoutSec), CancellationToken.None,
-                                         TaskCreationOptions.LongRunning, TaskScheduler.Default);
+            // The reference is taken here, not on the task's thread: a capture
+            // this call accepted runs to its end even if Dispose comes first.
+            IntPtr handle = Enter();
+            try
+            {
+                // LongRunning: a capture blocks for up to its time-out, which
+                // is no work for a pool thread.
+                return Task.Factory.StartNew(() => {
+                    try
+                    {
+                        return Capture(handle, mode, timeoutSec);
+                    }
+                    finally
+                    {
+                        reader.DangerousRelease();
+                    }
+                }, CancellationToken.None, TaskCreationOptions.LongRunning, TaskScheduler.Default);
+            }
+            catch
+            {
+                // No task to run the body, so none to release the reference.
+                reader.DangerousRelease();
+                throw;
+            }
         }
 
         /// <summary>Asks the camera to stop, from any thread; returns at once.
@@ -268,42 +304,81 @@ namespace Oculant
         /// (a stopped capture fails) or by its time-out.</summary>
         public bool Stop()
         {
-            return NativeMethods.oculant_stop(Handle()) != 0;
+            return Call(NativeMethods.oculant_stop) != 0;
         }
 
         /// <summary>Closes the device; true only when the camera reported
         /// exactly 1. Records no code.</summary>
         public bool CleanUp()
         {
-            return NativeMethods.oculant_cleanup(Handle()) != 0;
+            return Call(NativeMethods.oculant_cleanup) != 0;
         }
 
-        /// <summary>Destroys the reader, without a camera call (call CleanUp
-        /// first to close the device). A Collect still blocking on another
-        /// thread keeps it until that call returns.</summary>
+        /// <summary>Returns at once; from then on every call on this reader
+        /// throws ObjectDisposedException. A Collect or CollectAsync already
+        /// running completes with its own result, and the reader is destroyed
+        /// once it has. Makes no camera call: Stop or CleanUp first.</summary>
         public void Dispose()
         {
-            reader.Dispose();
+            if (Interlocked.Exchange(ref disposed, 1) == 0)
+            {
+                // Releases the handle's own reference: oculant_reader_destroy
+                // runs now, or when the last operation in flight lets go.
+                reader.Dispose();
+            }
         }
 
-        // For a host's own calls of the C interface in this assembly (the tests).
-        internal ReaderHandle NativeHandle
+        // For a host's own calls of the C interface in this assembly (the
+        // tests), holding the reader as the binding's own calls do.
+        internal T WithNativeHandle<T>(Func<IntPtr, T> call)
         {
-            get { return Handle(); }
+            return Call(call);
         }
 
-        private ReaderHandle Handle()
+        // One operation on the reader: refused once disposed, and holding a
+        // reference on the handle for all of its native calls.
+        private T Call<T>(Func<IntPtr, T> operation)
         {
-            if (reader.IsClosed)
+            IntPtr handle = Enter();
+            try
+            {
+                return operation(handle);
+            }
+            finally
+            {
+                reader.DangerousRelease();
+            }
+        }
+
+        // Takes a reference on the handle, to be given back by DangerousRelease.
+        private IntPtr Enter()
+        {
+            if (Volatile.Read(ref disposed) != 0)
             {
                 throw new ObjectDisposedException(nameof(IrisReader));
             }
-            return reader;
+            bool added = false;
+            // Throws ObjectDisposedException itself should Dispose win the race.
+            reader.DangerousAddRef(ref added);
+            if (!added)
+            {
+                throw new ObjectDisposedException(nameof(IrisReader));
+            }
+            return reader.DangerousGetHandle();
+        }
+
+        private static CaptureResult Capture(IntPtr handle, EyeMode mode, int timeoutSec)
+        {
+            if (NativeMethods.oculant_collect(handle, (int)mode, timeoutSec) == 0)
+            {
+                throw new OculantException(NativeMethods.oculant_last_error(handle));
+            }
+            return new CaptureResult(ImagePath(handle, EyeMode.Left), ImagePath(handle, EyeMode.Right));
         }
 
         // The UTF-16 path by the two-call idiom; asked again should the path
         // have grown between the calls. Null when the capture has no such image.
-        private static string ImagePath(ReaderHandle handle, EyeMode eye)
+        private static string ImagePath(IntPtr handle, EyeMode eye)
         {
             ulong length = NativeMethods.oculant_image_path_utf16(handle, (int)eye, null, UIntPtr.Zero).ToUInt64();
             while (length != 0)

@@ -199,8 +199,11 @@ internal static class OculantTest
     {
         OculantException e = Thrown(capture);
         Equal(code, e.Code, what + ": the exception's code");
-        Equal(IrisReader.ErrorMessage(code), e.Message, what + ": the exception's message");
-        Expect(e.Message.Length > 0, what + ": an empty message");
+        Equal(IrisReader.ErrorMessage(code), e.Description, what + ": the exception's description");
+        Expect(e.Description.Length > 0, what + ": an empty description");
+        // An unhandled one shows only its message: the code must be in it.
+        Equal(IrisReader.ErrorMessage(code) + " (error " + code + ")", e.Message,
+              what + ": the exception's message");
     }
 
     private static T Await<T>(Task<T> task)
@@ -245,18 +248,19 @@ internal static class OculantTest
     // path the binding reads.
     private static string Utf8Path(IrisReader r, EyeMode eye)
     {
-        ReaderHandle typed = r.NativeHandle;
-        ulong length = NativeMethods.oculant_image_path_utf8(typed, (int)eye, null, UIntPtr.Zero).ToUInt64();
-        if (length == 0)
-        {
-            return null;
-        }
-        var buffer = new byte[length + 1];
-        Equal(length,
-              NativeMethods.oculant_image_path_utf8(typed, (int)eye, buffer, new UIntPtr((ulong)buffer.Length))
-                  .ToUInt64(),
-              "UTF-8 length asked again");
-        return new UTF8Encoding(false, true).GetString(buffer, 0, (int)length);
+        return r.WithNativeHandle(handle => {
+            ulong length = NativeMethods.oculant_image_path_utf8(handle, (int)eye, null, UIntPtr.Zero).ToUInt64();
+            if (length == 0)
+            {
+                return null;
+            }
+            var buffer = new byte[length + 1];
+            Equal(length,
+                  NativeMethods.oculant_image_path_utf8(handle, (int)eye, buffer, new UIntPtr((ulong)buffer.Length))
+                      .ToUInt64(),
+                  "UTF-8 length asked again");
+            return new UTF8Encoding(false, true).GetString(buffer, 0, (int)length);
+        });
     }
 
     private static void ExpectImage(string expected, string actual, EyeMode eye, string what)
@@ -413,36 +417,67 @@ internal static class OculantTest
         }
     }
 
+    private delegate Task<CaptureResult> Starter(IrisReader r, EyeMode mode, int timeoutSec);
+
+    // The two ways a capture runs beside the caller.
+    private static readonly KeyValuePair<string, Starter>[] Starts = {
+        new KeyValuePair<string, Starter>("Collect on a thread of the test's", (r, mode, timeoutSec) => {
+            var done = new TaskCompletionSource<CaptureResult>();
+            var thread = new Thread(() => {
+                try
+                {
+                    done.SetResult(r.Collect(mode, timeoutSec));
+                }
+                catch (Exception e)
+                {
+                    done.SetException(e);
+                }
+            });
+            thread.Start();
+            return done.Task;
+        }),
+        new KeyValuePair<string, Starter>("CollectAsync", (r, mode, timeoutSec) => r.CollectAsync(mode, timeoutSec)),
+    };
+
+    // The result of a capture that must succeed; its fault, if any, as the reason.
+    private static CaptureResult Succeeded(Task<CaptureResult> capture)
+    {
+        try
+        {
+            Expect(capture.Wait(Deadline), "the capture did not end within " + Deadline);
+        }
+        catch (AggregateException e)
+        {
+            throw new CheckFailed("the capture faulted: " + e.InnerException.GetType().Name + ": " +
+                                  e.InnerException.Message);
+        }
+        return capture.Result;
+    }
+
+    // Waits for a capture left running by a failed check, so that it does
+    // not run into the next one; its outcome was judged, or is moot.
+    private static void Drain(Task<CaptureResult> capture)
+    {
+        try
+        {
+            capture.Wait(Deadline);
+        }
+        catch (AggregateException)
+        {
+        }
+    }
+
     // A capture the camera would end only after a minute, on a thread of its
     // own: while it blocks, another capture is refused; Stop ends it.
     private static void CheckStop()
     {
-        var starts = new KeyValuePair<string, Func<Task<CaptureResult>>>[] {
-            new KeyValuePair<string, Func<Task<CaptureResult>>>("Collect on a thread of the test's", () => {
-                var done = new TaskCompletionSource<CaptureResult>();
-                var thread = new Thread(() => {
-                    try
-                    {
-                        done.SetResult(reader.Collect(EyeMode.Both, 60));
-                    }
-                    catch (Exception e)
-                    {
-                        done.SetException(e);
-                    }
-                });
-                thread.Start();
-                return done.Task;
-            }),
-            new KeyValuePair<string, Func<Task<CaptureResult>>>("CollectAsync",
-                                                                () => reader.CollectAsync(EyeMode.Both, 60)),
-        };
-        foreach (var start in starts)
+        foreach (var start in Starts)
         {
             Check("Stop from another thread ends " + start.Key + " with the camera's stopped status", () => {
                 Prepare();
                 Sim.SySim_SetCompletion(Sim.CompletionAsync, 60000);
                 int from = Sim.SySim_CallCount();
-                Task<CaptureResult> capture = start.Value();
+                Task<CaptureResult> capture = start.Value(reader, EyeMode.Both, 60);
                 try
                 {
                     Expect(Sim.WaitForCall("Sykean_EnrollBothIris", from, Deadline),
@@ -457,14 +492,7 @@ internal static class OculantTest
                 {
                     // A failed check leaves no capture running into the next one.
                     reader.Stop();
-                    try
-                    {
-                        capture.Wait(Deadline);
-                    }
-                    catch (AggregateException)
-                    {
-                        // Its failure was judged above.
-                    }
+                    Drain(capture);
                 }
             });
         }
@@ -516,6 +544,70 @@ internal static class OculantTest
             reader.Dispose();
             Equal(1, Sim.SySim_WaitIdle(10000), "the camera idle at the end");
         });
+        // A capture the camera completes a second after its enroll call, and
+        // Dispose once the camera has that call, or as soon as the capture
+        // was started (CollectAsync's body may not have begun by then).
+        var moments = new[] {
+            new { Name = "once the camera has the enroll call", WaitForEnroll = true },
+            new { Name = "at once", WaitForEnroll = false },
+        };
+        string left = Path.Combine(ImagesFolder, LeftName);
+        string right = Path.Combine(ImagesFolder, RightName);
+        foreach (var start in Starts)
+        {
+            foreach (var moment in moments)
+            {
+                if (!moment.WaitForEnroll && start.Key != "CollectAsync")
+                {
+                    // A Collect not yet entered is no call in flight.
+                    continue;
+                }
+                Check("Dispose " + moment.Name + " during " + start.Key +
+                      ": later calls refused, the capture succeeds, the next reader captures", () => {
+                    Prepare();
+                    Sim.SySim_SetCompletion(Sim.CompletionAsync, 1000);
+                    int from = Sim.SySim_CallCount();
+                    IrisReader old = reader;
+                    Task<CaptureResult> capture = start.Value(old, EyeMode.Both, 10);
+                    try
+                    {
+                        if (moment.WaitForEnroll)
+                        {
+                            Expect(Sim.WaitForCall("Sykean_EnrollBothIris", from, Deadline),
+                                   "the camera received no enroll call");
+                        }
+                        old.Dispose();
+                        Expect(!capture.IsCompleted, "Dispose waited for the capture, or the capture ended early");
+                        ExpectDisposed(() => { int unused = old.LastError; }, "LastError");
+                        ExpectDisposed(() => old.Stop(), "Stop");
+                        ExpectDisposed(() => old.Collect(EyeMode.Left, 1), "Collect");
+                        ExpectDisposed(() => old.CollectAsync(EyeMode.Left, 1), "CollectAsync");
+                        ExpectDisposed(() => old.Init(0), "Init");
+                        ExpectDisposed(() => old.CleanUp(), "CleanUp");
+                        old.Dispose();
+                        Expect(!Sim.Calls(from).Exists(c => c.NameText == "Sykean_Stop" ||
+                                                            c.NameText == "Sykean_CloseIris"),
+                               "a call on the disposed reader reached the camera");
+
+                        CaptureResult result = Succeeded(capture);
+                        Equal(left, result.LeftImagePath, "LeftImagePath");
+                        Equal(right, result.RightImagePath, "RightImagePath");
+                        Expect(File.Exists(left) && File.Exists(right), "the images are not there");
+                    }
+                    finally
+                    {
+                        Drain(capture);
+                    }
+                    // Completions reach a new reader only once the old one
+                    // was destroyed: when the capture let it go.
+                    Prepare();
+                    CaptureResult next = reader.Collect(EyeMode.Right, 5);
+                    Equal(right, next.RightImagePath, "the next reader's RightImagePath");
+                    Equal(null, next.LeftImagePath, "the next reader's LeftImagePath");
+                    Equal(1, Sim.SySim_WaitIdle(10000), "the camera idle at the end");
+                });
+            }
+        }
     }
 
     private static int Main(string[] args)
