@@ -18,16 +18,18 @@ struct C308OperatorProbe {
     static void SetImageDir(C308Operator& op, const std::string& text, const platform::NativePath& native) {
         std::lock_guard<std::mutex> lock(op.m_mutex);
         op.m_strImageDir = text;
-        op.m_wstrImageDir = native;
         op.m_wstrLeftImage = native + platform::FromAscii(kLeftImageName);
         op.m_wstrRightImage = native + platform::FromAscii(kRightImageName);
     }
     static void SetImageDir(C308Operator& op, const std::string& ascii) {
         SetImageDir(op, ascii, platform::FromAscii(ascii.c_str()));
     }
+    // The folder of the native left image path.
     static platform::NativePath NativeImageDir(C308Operator& op) {
         std::lock_guard<std::mutex> lock(op.m_mutex);
-        return op.m_wstrImageDir;
+        const std::size_t name = std::char_traits<char>::length(kLeftImageName);
+        const platform::NativePath& left = op.m_wstrLeftImage;
+        return left.size() < name ? platform::NativePath() : left.substr(0, left.size() - name);
     }
     static void SetEyeMode(C308Operator& op, int mode) {
         std::lock_guard<std::mutex> lock(op.m_mutex);

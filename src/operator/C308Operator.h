@@ -111,9 +111,8 @@ class C308Operator {
     const std::string m_strEnrollId{"123"};
     int m_nEyeMode = 0;        // m_mutex for the store and the handlers' read
     std::string m_strImageDir; // m_mutex; the host's text of the folder
-    // The folder and the two image files as native paths, wide on Windows,
-    // losing no character of the folder. m_mutex.
-    platform::NativePath m_wstrImageDir;
+    // The two image files as native paths, wide on Windows, losing no
+    // character of the folder. m_mutex.
     platform::NativePath m_wstrLeftImage;
     platform::NativePath m_wstrRightImage;
     bool m_bDone = true; // m_mutex

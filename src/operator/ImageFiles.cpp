@@ -37,7 +37,6 @@ void C308Operator::InitImageDir() {
     const platform::NativePath right = native + platform::FromAscii(kRightImageName);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_strImageDir = text;
-    m_wstrImageDir = native;
     m_wstrLeftImage = left;
     m_wstrRightImage = right;
 }
