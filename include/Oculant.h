@@ -3,13 +3,30 @@
 #ifndef OCULANT_OCULANT_H
 #define OCULANT_OCULANT_H
 
+#include "oculant_build.h"
+#include "oculant_version.h"
+
+// The class shares std::string, std::unique_ptr, operator new[]/delete[] and
+// its exceptions with the DLL, so only a host of the DLL's own C++ ABI can
+// use it. Any other host has the C interface.
+#if defined(_MSC_VER) && !OCULANT_BUILT_BY_MSVC
+#error "This Oculant.dll was built by MinGW-w64 GCC: an MSVC host cannot share its C++ class. Include oculant_c.h, the C interface, instead."
+#elif !defined(_MSC_VER) && OCULANT_BUILT_BY_MSVC
+#error "This Oculant.dll was built by MSVC: a host of another compiler cannot share its C++ class. Include oculant_c.h, the C interface, instead."
+#endif
+
 #include <memory>
 #include <string>
 
-#include "oculant_version.h"
+// libstdc++'s old string ABI has another std::string: such a host still
+// links against the DLL, and crashes when the DLL writes the record's paths.
+#if defined(__GLIBCXX__) && defined(_GLIBCXX_USE_CXX11_ABI) && _GLIBCXX_USE_CXX11_ABI == 0
+#error "This host is compiled with _GLIBCXX_USE_CXX11_ABI=0, and Oculant's C++ class holds the C++11 std::string: it cannot share the class. Include oculant_c.h, the C interface, instead."
+#endif
 
-// Oculant_EXPORTS is defined by the build while it compiles the DLL itself;
-// hosts see dllimport. OCULANT_STATIC builds the sources into a host directly.
+// Oculant_EXPORTS is defined by the build only while it compiles the DLL's
+// own sources; hosts see dllimport. OCULANT_STATIC is for a program that
+// links the library's objects directly (the build's own tests).
 #if defined(OCULANT_STATIC)
 #define OCULANT_API
 #elif defined(_WIN32)
@@ -21,15 +38,6 @@
 #else
 // Shared objects export every symbol unless told otherwise.
 #define OCULANT_API
-#endif
-
-#if defined(_MSC_VER)
-#pragma warning(push)
-// Members of library types in exported classes: the private owning pointer
-// of COculant, never touched by the host, and the record's std::string
-// paths, for which host and DLL share one standard library (the same
-// compiler family).
-#pragma warning(disable : 4251)
 #endif
 
 namespace Oculant {
@@ -81,9 +89,6 @@ struct OCULANT_API IrisDataInfo {
     IrisDataInfo& operator=(IrisDataInfo&& other) noexcept;
     // Releases pBuffer1, then pBuffer2, with delete[].
     ~IrisDataInfo();
-
-  private:
-    void ReleaseBuffers() noexcept;
 };
 
 class C308Operator;
@@ -149,9 +154,5 @@ class OCULANT_API COculant {
 };
 
 } // namespace Oculant
-
-#if defined(_MSC_VER)
-#pragma warning(pop)
-#endif
 
 #endif // OCULANT_OCULANT_H

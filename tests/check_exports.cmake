@@ -1,5 +1,7 @@
 # Fails unless FILE exports every symbol named in EXPORTS (mangled names,
-# separated by semicolons).
+# separated by semicolons) and nothing else: nothing private leaves the DLL.
+# The base-object variants (C2, D2) of a listed constructor or destructor
+# (C1, D1) come with it.
 #   cmake -DOBJDUMP=... -DFILE=... "-DEXPORTS=a;b" -P check_exports.cmake
 cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND ${OBJDUMP} -p ${FILE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
@@ -14,5 +16,14 @@ string(SUBSTRING "${dump}" ${start} -1 table)
 foreach(symbol IN LISTS EXPORTS)
   if(NOT table MATCHES "\\] ${symbol}[\r\n]")
     message(FATAL_ERROR "${FILE} does not export ${symbol}")
+  endif()
+endforeach()
+# The table's rows: "[ ordinal] name".
+string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z0-9_@?$]+" exported "${table}")
+foreach(entry IN LISTS exported)
+  string(REGEX REPLACE "^\\[ *[0-9]+\\] " "" symbol "${entry}")
+  string(REGEX REPLACE "([CD])2(E)" "\\11\\2" complete "${symbol}")
+  if(NOT symbol IN_LIST EXPORTS AND NOT complete IN_LIST EXPORTS)
+    message(FATAL_ERROR "${FILE} exports ${symbol}, which no header declares")
   endif()
 endforeach()

@@ -3,6 +3,18 @@
 #include <utility>
 
 namespace Oculant {
+namespace {
+
+// Not a member: the record's members are all exported, and this is no part
+// of its interface.
+void ReleaseBuffers(IrisDataInfo& record) noexcept {
+    delete[] record.pBuffer1;
+    record.pBuffer1 = nullptr;
+    delete[] record.pBuffer2;
+    record.pBuffer2 = nullptr;
+}
+
+} // namespace
 
 IrisDataInfo::IrisDataInfo() = default;
 
@@ -14,7 +26,7 @@ IrisDataInfo::IrisDataInfo(IrisDataInfo&& other) noexcept
 
 IrisDataInfo& IrisDataInfo::operator=(IrisDataInfo&& other) noexcept {
     if (this != &other) {
-        ReleaseBuffers();
+        ReleaseBuffers(*this);
         pBuffer1 = std::exchange(other.pBuffer1, nullptr);
         nBuffer1Len = std::exchange(other.nBuffer1Len, 0);
         pBuffer2 = std::exchange(other.pBuffer2, nullptr);
@@ -25,13 +37,6 @@ IrisDataInfo& IrisDataInfo::operator=(IrisDataInfo&& other) noexcept {
     return *this;
 }
 
-IrisDataInfo::~IrisDataInfo() { ReleaseBuffers(); }
-
-void IrisDataInfo::ReleaseBuffers() noexcept {
-    delete[] pBuffer1;
-    pBuffer1 = nullptr;
-    delete[] pBuffer2;
-    pBuffer2 = nullptr;
-}
+IrisDataInfo::~IrisDataInfo() { ReleaseBuffers(*this); }
 
 } // namespace Oculant
