@@ -46,11 +46,11 @@ struct C308OperatorProbe {
     // FillResultPaths as a completion handler calls it: under the lock.
     static bool FillResultPaths(C308Operator& op, C308Operator::ImageCheck check) {
         std::lock_guard<std::mutex> lock(op.m_mutex);
-        return C308Operator::FillResultPaths(check);
+        return op.FillResultPaths(check);
     }
     static bool FillResultPaths(C308Operator& op) {
         std::lock_guard<std::mutex> lock(op.m_mutex);
-        return C308Operator::FillResultPaths();
+        return op.FillResultPaths();
     }
 };
 

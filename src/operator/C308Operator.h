@@ -15,6 +15,23 @@
 
 namespace Oculant {
 
+// The capture operator of the camera model the parameter documents set up
+// (camera_id "sy308"). The reader facades own one each.
+//
+// Its members are defined in:
+//   C308Operator.cpp         the registration (constructor, destructor),
+//                            Close, SettleAfterClose, Accepted
+//   Init.cpp                 Init
+//   EnrollRun.cpp            Collect, CapturedPath, EnrollAndWait,
+//                            StartEnroll, Enroll, AwaitOwedCompletions,
+//                            WaitUntil
+//   CompletionHandlers.cpp   Complete, CountCompletion (and the handlers)
+//   ImageFiles.cpp           InitImageDir, FillResultPaths, CheckImageFile
+//   ../params/PushParams.cpp PushParams
+//
+// Threads: the host's (every public call; Collect then waits), the capture's
+// worker (EnrollAndWait), and the SDK's (Complete). Each field below says
+// what guards it and which of them touch it.
 class C308Operator {
   public:
     // Registers itself for the camera's completions if no operator is
@@ -55,9 +72,8 @@ class C308Operator {
     // then makes the enroll call for the eye mode.
     bool StartEnroll();
 
-    // The completion handlers' common work: counts the completion and, when
-    // it ends the running capture's enrollment, records its outcome there
-    // and wakes the capture.
+    // The completion handlers' entry, on the SDK's thread: finds the
+    // registered operator, once, and counts the completion on it.
     static void Complete(int status);
 
     // Builds both parameter documents and sends them, the camera document
@@ -67,12 +83,10 @@ class C308Operator {
     // Derives the images folder from the host executable's path.
     void InitImageDir();
 
-    // Stores and checks the image paths of a finished enrollment, on the
-    // registered operator; true when every image of the eye mode is there.
-    // The caller holds that operator's m_mutex.
-    static bool FillResultPaths();
+    // Stores and checks the image paths of a finished enrollment; true when
+    // every image of the eye mode is there. The caller holds m_mutex.
     using ImageCheck = bool (*)(const platform::NativePath& path);
-    static bool FillResultPaths(ImageCheck check);
+    bool FillResultPaths(ImageCheck check = &CheckImageFile);
 
     // True when the file that the native path names opens and is not empty.
     static bool CheckImageFile(const platform::NativePath& path);
@@ -86,6 +100,12 @@ class C308Operator {
   private:
     friend struct C308OperatorProbe; // tests look at the state
     using Clock = std::chrono::steady_clock;
+
+    // Counts a completion and, when it ends the running capture's
+    // enrollment, records its outcome and marks the run done; wakes the
+    // run either way. The caller holds g_registrationMutex, under which this
+    // operator stays registered.
+    void CountCompletion(int status);
 
     // The enroll call's result is known only once it returns, but its
     // completion may come before: the enrollment is counted as started
@@ -107,36 +127,59 @@ class C308Operator {
     template <class Done>
     bool WaitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, Done done);
 
+    // Guards every field marked m_mutex, and is what m_cond waits with.
+    mutable std::mutex m_mutex;
+    // Signalled, under m_mutex, at every completion counted.
+    std::condition_variable m_cond;
+
+    // Atomic: recorded by all three threads, read by the host's at any time.
     std::atomic<int> m_nErrorCode{0};
+    // Atomic: set while Init or a capture runs, so neither starts inside the
+    // other. The host's threads.
+    std::atomic<bool> m_bBusy{false};
+
+    // Constant.
     const std::string m_strEnrollId{"123"};
-    int m_nEyeMode = 0;        // m_mutex for the store and the handlers' read
-    std::string m_strImageDir; // m_mutex; the host's text of the folder
+    // Set by Collect before it starts the worker, inside the busy scope:
+    // the worker reads them without the lock, and no other run can change
+    // them meanwhile. m_nEyeMode is also read by the SDK's thread for a
+    // completion, hence set under m_mutex.
+    int m_nEyeMode = 0;     // m_mutex for writes and the SDK thread's reads
+    int m_nTimeoutSec = 20; // host's thread before the worker; then the worker's
+
+    // The images folder: set by Init (host's thread), read by the SDK's
+    // thread at a completion and by CapturedPath. m_mutex.
+    std::string m_strImageDir; // the host's text of the folder
     // The two image files as native paths, wide on Windows, losing no
-    // character of the folder. m_mutex.
+    // character of the folder.
     platform::NativePath m_wstrLeftImage;
     platform::NativePath m_wstrRightImage;
-    bool m_bDone = true; // m_mutex
+
+    // The run's handshake with its completion, between the worker and the
+    // SDK's thread. m_mutex.
+    bool m_bDone = true;
     // Whether the completion that set m_bDone reported success with every
-    // image present: the run's result. m_mutex.
+    // image present: the run's result.
     bool m_bCaptured = false;
-    IrisDataInfo m_stResult; // its paths: m_mutex
+    // Its paths: emptied by the worker, filled by the SDK's thread, copied
+    // out by Collect on the host's. m_mutex.
+    IrisDataInfo m_stResult;
+
     // Which images the latest capture that started has, for CapturedPath:
-    // none while it runs or after it failed. m_mutex.
+    // none while it runs or after it failed. The host's threads. m_mutex.
     bool m_bCapturedLeft = false;
     bool m_bCapturedRight = false;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_cond;
-    int m_nTimeoutSec = 20;
+
     // The SDK finishes enrollments in the order they started, one
     // completion each. Enrollments started (the one being started included)
-    // and completions counted, lost ones included. m_mutex.
+    // and completions counted, lost ones included. Written by the worker
+    // (Enroll, AwaitOwedCompletions), the SDK's thread (CountCompletion),
+    // the host's (Close) and the registration. m_mutex.
     std::uint64_t m_nEnrollsStarted = 0;
     std::uint64_t m_nCompletionsCounted = 0;
     // The number of the running capture's enrollment, 0 when no capture
-    // waits for one. m_mutex.
+    // waits for one. The worker and the SDK's thread. m_mutex.
     std::uint64_t m_nOwnEnroll = 0;
-    // Set while Init or a capture runs: neither may start inside the other.
-    std::atomic<bool> m_bBusy{false};
 };
 
 // The operator that the camera's completions reach: the first one

@@ -41,40 +41,34 @@ void C308Operator::InitImageDir() {
     m_wstrRightImage = right;
 }
 
-bool C308Operator::FillResultPaths() { return FillResultPaths(&CheckImageFile); }
-
 bool C308Operator::FillResultPaths(ImageCheck check) {
-    C308Operator* op = g_pActiveOperator.load();
-    if (op == nullptr) {
-        return false;
-    }
     // Written in place: the run emptied the paths and kept their storage.
-    std::string& left = op->m_stResult.strLeftImagePath;
-    std::string& right = op->m_stResult.strRightImagePath;
+    std::string& left = m_stResult.strLeftImagePath;
+    std::string& right = m_stResult.strRightImagePath;
     bool imagesPresent = true;
     // The host gets the narrow text; the files are opened by their native
     // paths, which hold every character of the folder.
-    switch (op->m_nEyeMode) {
+    switch (m_nEyeMode) {
     case EYE_LEFT:
-        left.assign(op->m_strImageDir).append(kLeftImageName);
-        imagesPresent = check(op->m_wstrLeftImage);
+        left.assign(m_strImageDir).append(kLeftImageName);
+        imagesPresent = check(m_wstrLeftImage);
         break;
     case EYE_RIGHT:
-        right.assign(op->m_strImageDir).append(kRightImageName);
-        imagesPresent = check(op->m_wstrRightImage);
+        right.assign(m_strImageDir).append(kRightImageName);
+        imagesPresent = check(m_wstrRightImage);
         break;
     case EYE_BOTH:
-        left.assign(op->m_strImageDir).append(kLeftImageName);
-        right.assign(op->m_strImageDir).append(kRightImageName);
+        left.assign(m_strImageDir).append(kLeftImageName);
+        right.assign(m_strImageDir).append(kRightImageName);
         // The right image is not opened once the left one failed.
-        imagesPresent = check(op->m_wstrLeftImage) && check(op->m_wstrRightImage);
+        imagesPresent = check(m_wstrLeftImage) && check(m_wstrRightImage);
         break;
     default:
-        op->RecordError(IRIS_ERR_EYE_MODE);
+        RecordError(IRIS_ERR_EYE_MODE);
         return false;
     }
     if (!imagesPresent) {
-        op->RecordError(IRIS_ERR_IMAGE_FILE);
+        RecordError(IRIS_ERR_IMAGE_FILE);
     }
     return imagesPresent;
 }
