@@ -10,9 +10,9 @@
 // its exceptions with the DLL, so only a host of the DLL's own C++ ABI can
 // use it. Any other host has the C interface.
 #if defined(_MSC_VER) && !OCULANT_BUILT_BY_MSVC
-#error "This Oculant.dll was built by MinGW-w64 GCC: an MSVC host cannot share its C++ class. Include oculant_c.h, the C interface, instead."
+#error "This Oculant.dll is a MinGW-w64 build: an MSVC host cannot use its class. Use oculant_c.h instead."
 #elif !defined(_MSC_VER) && OCULANT_BUILT_BY_MSVC
-#error "This Oculant.dll was built by MSVC: a host of another compiler cannot share its C++ class. Include oculant_c.h, the C interface, instead."
+#error "This Oculant.dll is an MSVC build: only an MSVC host can use its class. Use oculant_c.h instead."
 #endif
 
 #include <memory>
@@ -21,7 +21,7 @@
 // libstdc++'s old string ABI has another std::string: such a host still
 // links against the DLL, and crashes when the DLL writes the record's paths.
 #if defined(__GLIBCXX__) && defined(_GLIBCXX_USE_CXX11_ABI) && _GLIBCXX_USE_CXX11_ABI == 0
-#error "This host is compiled with _GLIBCXX_USE_CXX11_ABI=0, and Oculant's C++ class holds the C++11 std::string: it cannot share the class. Include oculant_c.h, the C interface, instead."
+#error "A host of _GLIBCXX_USE_CXX11_ABI=0 cannot use Oculant's class. Use oculant_c.h instead."
 #endif
 
 // Oculant_EXPORTS is defined by the build only while it compiles the DLL's

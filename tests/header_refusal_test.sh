@@ -29,8 +29,8 @@ case $mode in
 old-string-abi)
     run "$compiler" -std=c++17 -fsyntax-only -D_GLIBCXX_USE_CXX11_ABI=0 "${includes[@]}" "$work/class_host.cpp"
     status=$?
-    refused "compiled with _GLIBCXX_USE_CXX11_ABI=0"
-    refused "Include oculant_c.h, the C interface, instead."
+    refused "A host of _GLIBCXX_USE_CXX11_ABI=0 cannot use"
+    refused "Use oculant_c.h instead."
     run "$compiler" -std=c++17 -fsyntax-only "${includes[@]}" "$work/class_host.cpp"
     status=$?
     compiles "the same host with the C++11 string ABI"
@@ -40,8 +40,8 @@ msvc)
     # MSVC installation for the preprocessor's part.
     run "$compiler" --target=x86_64-pc-windows-msvc -fsyntax-only "${includes[@]}" -x c++ "$work/class_host.cpp"
     status=$?
-    refused "an MSVC host cannot share its C++ class"
-    refused "Include oculant_c.h, the C interface, instead."
+    refused "an MSVC host cannot use its class"
+    refused "Use oculant_c.h instead."
     run "$compiler" --target=x86_64-pc-windows-msvc -fsyntax-only "${includes[@]}" -x c "$work/c_host.c"
     status=$?
     compiles "an MSVC host of the C interface"
