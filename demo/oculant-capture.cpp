@@ -3,6 +3,9 @@
 //
 //   oculant-capture [--eye left|right|both|N] [--timeout SECONDS]
 //                   [--init VALUE] [--stop-after MS]
+//   oculant-capture --help
+// A usage error exits 2, a failed capture 1; each is one line on standard
+// error.
 #include "Oculant.h"
 
 #include <cerrno>
@@ -70,57 +73,95 @@ std::optional<int> ParseEye(const char* text) {
     return std::nullopt;
 }
 
-void PrintUsage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: oculant-capture [--eye left|right|both|N] [--timeout SECONDS] [--init VALUE] "
-                 "[--stop-after MS]\n"
-                 "  --eye         which eyes to capture (default both)\n"
-                 "  --timeout     longest wait for the camera, in seconds (default 20)\n"
-                 "  --init        the value passed to InitIris (default 0)\n"
-                 "  --stop-after  call StopCollect from a second thread this many ms into the capture\n");
+void PrintUsage() {
+    std::printf("usage: oculant-capture [--eye left|right|both|N] [--timeout SECONDS] [--init VALUE] "
+                "[--stop-after MS]\n"
+                "  --eye         which eyes to capture (default both)\n"
+                "  --timeout     longest wait for the camera, in seconds (default 20)\n"
+                "  --init        the value passed to InitIris (default 0)\n"
+                "  --stop-after  call StopCollect from a second thread this many ms into the capture\n"
+                "  --help, -h    print this and exit\n");
 }
 
-// False (with a message) when the command line is not understood.
-bool ParseOptions(int argc, char** argv, Options& options) {
+// An argument as a usage error shows it: control characters would break the
+// error's one line.
+std::string Shown(const char* text) {
+    std::string shown(text);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    return shown;
+}
+
+void UsageError(const std::string& what) {
+    std::fprintf(stderr, "oculant-capture: %s (try --help)\n", what.c_str());
+}
+
+bool IsOption(const std::string& name) {
+    return name == "--eye" || name == "--timeout" || name == "--init" || name == "--stop-after";
+}
+
+// False when `value` is not one the option takes.
+bool SetOption(const std::string& name, const char* value, Options& options) {
+    if (name == "--eye") {
+        const auto eye = ParseEye(value);
+        options.eye = eye.value_or(options.eye);
+        return eye.has_value();
+    }
+    if (name == "--timeout") {
+        const auto seconds = ParseInteger(value, INT_MIN, INT_MAX);
+        options.timeoutSec = static_cast<int>(seconds.value_or(options.timeoutSec));
+        return seconds.has_value();
+    }
+    if (name == "--init") {
+        // InitIris takes a 32-bit value, whatever the width of long here.
+        const auto init = ParseInteger(value, INT_MIN, INT_MAX);
+        options.init = static_cast<long>(init.value_or(options.init));
+        return init.has_value();
+    }
+    const auto ms = ParseInteger(value, 0, INT_MAX);
+    if (ms) {
+        options.stopAfterMs = static_cast<int>(*ms);
+    }
+    return ms.has_value();
+}
+
+enum class Request { Capture, Help, UsageError };
+
+// What the command line asks for, options read in order; a usage error is
+// reported as it is met.
+Request ParseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
         if (name == "--help" || name == "-h") {
-            PrintUsage(stdout);
-            std::exit(0);
+            return Request::Help;
         }
-        const char* value = i + 1 < argc ? argv[++i] : nullptr;
-        bool understood = false;
-        if (name == "--eye") {
-            const auto eye = ParseEye(value);
-            understood = eye.has_value();
-            options.eye = eye.value_or(options.eye);
-        } else if (name == "--timeout") {
-            const auto seconds = ParseInteger(value, INT_MIN, INT_MAX);
-            understood = seconds.has_value();
-            options.timeoutSec = static_cast<int>(seconds.value_or(options.timeoutSec));
-        } else if (name == "--init") {
-            // InitIris takes a 32-bit value, whatever the width of long here.
-            const auto init = ParseInteger(value, INT_MIN, INT_MAX);
-            understood = init.has_value();
-            options.init = static_cast<long>(init.value_or(options.init));
-        } else if (name == "--stop-after") {
-            const auto ms = ParseInteger(value, 0, INT_MAX);
-            understood = ms.has_value();
-            if (ms) {
-                options.stopAfterMs = static_cast<int>(*ms);
-            }
+        if (!IsOption(name)) {
+            UsageError("unknown option " + Shown(argv[i]));
+            return Request::UsageError;
         }
-        if (!understood) {
-            std::fprintf(stderr, "oculant-capture: cannot use %s%s%s\n", name.c_str(), value ? " " : "",
-                         value ? value : "");
-            PrintUsage(stderr);
-            return false;
+        if (i + 1 == argc) {
+            UsageError(name + " needs a value");
+            return Request::UsageError;
+        }
+        const char* value = argv[++i];
+        if (!SetOption(name, value, options)) {
+            UsageError("cannot use " + name + " " + Shown(value));
+            return Request::UsageError;
         }
     }
-    return true;
+    return Request::Capture;
 }
 
-std::string Failure(int code, const Options& options, bool stopRequested) {
+// What came of the stop request, if one was made.
+struct StopOutcome {
+    bool accepted = false;
+    std::optional<int> refusedCode; // StopCollect returned false; the code it recorded
+};
+
+std::string Failure(int code, const Options& options, const StopOutcome& stop) {
     switch (code) {
     case Oculant::IRIS_ERR_EYE_MODE:
         return "eye mode " + std::to_string(options.eye) + " is not 1 (left), 2 (right) or 3 (both)";
@@ -131,9 +172,13 @@ std::string Failure(int code, const Options& options, bool stopRequested) {
     case Oculant::IRIS_ERR_BUSY:
         return "the reader was already busy with a capture or an initialisation";
     default:
-        return stopRequested ? "the capture was stopped: the camera ended it with a failure"
+        return stop.accepted ? "the capture was stopped: the camera ended it with a failure"
                              : "the camera refused the capture or reported a failure";
     }
+}
+
+std::string Refusal(const StopOutcome& stop) {
+    return "StopCollect was refused (error " + std::to_string(*stop.refusedCode) + ")";
 }
 
 // The threads beside the capture: the countdown and the stop request. Both
@@ -147,9 +192,8 @@ class Companions {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 if (!m_cond.wait_until(lock, start + std::chrono::milliseconds(ms),
                                        [this] { return m_done; })) {
-                    m_stopRequested = true;
                     lock.unlock();
-                    reader.StopCollect();
+                    Stop(reader);
                 }
             });
         }
@@ -172,8 +216,8 @@ class Companions {
     Companions(const Companions&) = delete;
     Companions& operator=(const Companions&) = delete;
 
-    // Ends both threads; true when a stop was requested.
-    bool Finish() {
+    // Ends both threads; what came of the stop request.
+    StopOutcome Finish() {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_done = true;
@@ -185,26 +229,31 @@ class Companions {
         if (m_countdown.joinable()) {
             m_countdown.join();
         }
-        return m_stopRequested;
+        return m_stop;
     }
 
   private:
+    // The code is read at once: the capture records its own when it ends.
+    void Stop(Oculant::COculant& reader) {
+        const bool accepted = reader.StopCollect();
+        const int code = reader.GetLastErrorCode();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop.accepted = accepted;
+        if (!accepted) {
+            m_stop.refusedCode = code;
+        }
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_cond;
     bool m_done = false;
-    bool m_stopRequested = false;
+    StopOutcome m_stop;
     std::thread m_stopper;
     std::thread m_countdown;
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
-    Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        return kUsageExit;
-    }
-
+// Initialises the camera, captures and prints the paths: the exit code.
+int Capture(const Options& options) {
     Oculant::COculant reader;
     if (!reader.InitIris(options.init)) {
         const int code = reader.GetLastErrorCode();
@@ -215,19 +264,24 @@ int main(int argc, char** argv) {
 
     Oculant::IrisDataInfo info;
     bool captured = false;
-    bool stopRequested = false;
+    StopOutcome stop;
     {
         Companions companions(reader, options);
         captured = reader.CollectIris(info, options.eye, options.timeoutSec);
-        stopRequested = companions.Finish();
+        stop = companions.Finish();
     }
     const int code = reader.GetLastErrorCode();
     reader.CleanUp();
 
+    // One line on standard error, whatever went wrong.
     if (!captured) {
-        std::fprintf(stderr, "oculant-capture: %s (error %d)\n",
-                     Failure(code, options, stopRequested).c_str(), code);
+        const std::string refusal = stop.refusedCode ? "; " + Refusal(stop) : "";
+        std::fprintf(stderr, "oculant-capture: %s (error %d)%s\n", Failure(code, options, stop).c_str(), code,
+                     refusal.c_str());
         return 1;
+    }
+    if (stop.refusedCode) {
+        std::fprintf(stderr, "oculant-capture: %s\n", Refusal(stop).c_str());
     }
     if (options.eye != Oculant::EYE_RIGHT) {
         std::printf("left: %s\n", info.strLeftImagePath.c_str());
@@ -236,4 +290,20 @@ int main(int argc, char** argv) {
         std::printf("right: %s\n", info.strRightImagePath.c_str());
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    switch (ParseOptions(argc, argv, options)) {
+    case Request::Help:
+        PrintUsage();
+        return 0;
+    case Request::UsageError:
+        return kUsageExit;
+    case Request::Capture:
+        break;
+    }
+    return Capture(options);
 }

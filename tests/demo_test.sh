@@ -9,7 +9,8 @@ trap 'rm -rf "$scratch"' EXIT
 failures=0 passed=0
 
 # check NAME EXPECTED_EXIT EXPECTED_STDOUT STDERR_PATTERN [ENV...] -- ARGS...
-# An empty STDERR_PATTERN means nothing on standard error.
+# An empty STDERR_PATTERN means nothing on standard error; otherwise standard
+# error is one line, matching it.
 check() {
     local name=$1 exit_expected=$2 out_expected=$3 err_pattern=$4
     shift 4
@@ -28,9 +29,10 @@ check() {
         [ -z "$err" ] || ok=0
     else
         grep -Eq -- "$err_pattern" <<<"$err" || ok=0
+        [ "$(wc -l <<<"$err")" -eq 1 ] || ok=0
     fi
-    # A failure is one line on standard error.
-    if [ "$exit_expected" -eq 1 ] && [ "$(wc -l <<<"$err")" -ne 1 ]; then ok=0; fi
+    # Every failure says so on standard error.
+    if [ "$exit_expected" -ne 0 ] && [ -z "$err_pattern" ]; then ok=0; fi
     if [ "$ok" -eq 0 ]; then
         echo "FAIL $name: exit $status (expected $exit_expected)"
         echo "  stdout: $out"
@@ -46,6 +48,13 @@ check() {
 left="left: ${images}enroll_left_irisimage_step0.bmp"
 right="right: ${images}enroll_right_irisimage_step0.bmp"
 fast=SYUIRIS_SIM_DELAY_MS=100
+usage='usage: oculant-capture [--eye left|right|both|N] [--timeout SECONDS] [--init VALUE] [--stop-after MS]
+  --eye         which eyes to capture (default both)
+  --timeout     longest wait for the camera, in seconds (default 20)
+  --init        the value passed to InitIris (default 0)
+  --stop-after  call StopCollect from a second thread this many ms into the capture
+  --help, -h    print this and exit'
+refused_stop=SYUIRIS_SIM_RESULT_Sykean_Stop=-7
 
 check "both eyes by default" 0 "$left"$'\n'"$right" '' $fast --
 check "left eye" 0 "$left" '' $fast -- --eye left
@@ -58,7 +67,24 @@ check "failed completion" 1 "" 'failure \(error 12\)$' $fast SYUIRIS_SIM_STATUS=
 check "refused initialisation" 1 "" 'could not be initialised \(error 5\)$' \
     SYUIRIS_SIM_RESULT_Sykean_InitIris=-5 -- --init -1
 check "stopped capture" 1 "" 'stopped.*\(error 4\)$' SYUIRIS_SIM_DELAY_MS=600000 -- --stop-after 300 --timeout 60
-check "unknown eye" 2 "" 'cannot use --eye sideways' -- --eye sideways
+check "refused stop, the capture completes" 0 "$left"$'\n'"$right" \
+    '^oculant-capture: StopCollect was refused \(error 7\)$' $refused_stop SYUIRIS_SIM_DELAY_MS=3000 -- --stop-after 100
+check "refused stop, then the time-out" 1 "" \
+    '^oculant-capture: no completion from the camera within 2 s \(error 50003\); StopCollect was refused \(error 7\)$' \
+    $refused_stop SYUIRIS_SIM_COMPLETION=never -- --stop-after 100 --timeout 2
+
+# Usage errors: exit 2 and one line; --help wherever it comes first.
+check "help" 0 "$usage" '' -- --help
+check "help, short" 0 "$usage" '' -- -h
+check "help after an option" 0 "$usage" '' -- --eye left --help
+check "unknown eye" 2 "" '^oculant-capture: cannot use --eye sideways \(try --help\)$' -- --eye sideways
+check "unknown option leaves the next argument alone" 2 "" \
+    '^oculant-capture: unknown option --bogus \(try --help\)$' -- --bogus --eye left
+check "an argument that is no option" 2 "" '^oculant-capture: unknown option left \(try --help\)$' -- left
+check "option without its value" 2 "" '^oculant-capture: --timeout needs a value \(try --help\)$' -- --eye left --timeout
+check "negative stop-after" 2 "" '^oculant-capture: cannot use --stop-after -1 \(try --help\)$' -- --stop-after -1
+check "time-out not a whole number" 2 "" '^oculant-capture: cannot use --timeout 5s \(try --help\)$' -- --timeout 5s
+check "an error before --help" 2 "" '^oculant-capture: unknown option --bogus \(try --help\)$' -- --bogus --help
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -7,6 +7,7 @@
 //   left | right | both   start an enrollment
 //   wait      wait up to 30 s for a completion
 //   stop      Sykean_Stop()
+//   setenv:NAME=VALUE   set an environment variable of the process
 //   exit=N    return N from main at once
 #include "SyUIris.h"
 
@@ -42,7 +43,24 @@ std::string Wait() {
     return std::to_string(g_status);
 }
 
+// Through the C runtime, whose environment the camera's getenv reads.
+std::string SetEnv(const std::string& assignment) {
+#if defined(_WIN32)
+    return _putenv(assignment.c_str()) == 0 ? "set" : "failed";
+#else
+    const auto equals = assignment.find('=');
+    if (equals == std::string::npos) {
+        return "failed";
+    }
+    const std::string name = assignment.substr(0, equals);
+    return setenv(name.c_str(), assignment.c_str() + equals + 1, 1) == 0 ? "set" : "failed";
+#endif
+}
+
 std::string Run(const std::string& step) {
+    if (step.rfind("setenv:", 0) == 0) {
+        return SetEnv(step.substr(7));
+    }
     if (step == "handlers") {
         const int both = Sykean_SetEnrollBothCallBack(OnCompletion);
         const int single = Sykean_SetEnrollSingleCallBack(OnCompletion);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -559,6 +560,58 @@ TEST_F(SimCameraTest, EnrollCountCountsAcceptedEnrollmentsRecordedOrNot) {
     SySim_Reset();
     EXPECT_EQ(SySim_EnrollCount(), 0);
 }
+
+// Sets (or with nullptr removes) a variable where the camera's getenv reads
+// it: the C runtime's environment, which the process's own does not update.
+void SetRuntimeEnv(const std::string& name, const char* value) {
+#if defined(_WIN32)
+    _putenv((name + "=" + (value != nullptr ? value : "")).c_str());
+#else
+    if (value != nullptr) {
+        setenv(name.c_str(), value, 1);
+    } else {
+        unsetenv(name.c_str());
+    }
+#endif
+}
+
+struct IgnoredCase {
+    const char* name;
+    const char* value;
+};
+
+void PrintTo(const IgnoredCase& c, std::ostream* os) { *os << c.name << "=" << c.value; }
+
+class IgnoredEnvironmentTest : public SimCameraTest, public ::testing::WithParamInterface<IgnoredCase> {
+  protected:
+    void TearDown() override {
+        SetRuntimeEnv(GetParam().name, nullptr);
+        SimCameraTest::TearDown();
+    }
+};
+
+TEST_P(IgnoredEnvironmentTest, UnderTheControlApiNoVariableCountsReadableOrNot) {
+    SetRuntimeEnv(GetParam().name, GetParam().value);
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    EXPECT_EQ(Sykean_EnrollBothIris("123"), 1);
+    EXPECT_EQ(Sykean_Stop(), 1);
+    const auto completions = Completions();
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].status, 1);
+    ExpectEyeBitmap(ReadFile(LeftImage()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variables, IgnoredEnvironmentTest,
+                         ::testing::Values(IgnoredCase{"SYUIRIS_SIM_COMPLETION", "bogus"},
+                                           IgnoredCase{"SYUIRIS_SIM_COMPLETION", "never"},
+                                           IgnoredCase{"SYUIRIS_SIM_DELAY_MS", "abc"},
+                                           IgnoredCase{"SYUIRIS_SIM_STATUS", "x"},
+                                           IgnoredCase{"SYUIRIS_SIM_STATUS", "-12"},
+                                           IgnoredCase{"SYUIRIS_SIM_IMAGES", "bogus"},
+                                           IgnoredCase{"SYUIRIS_SIM_IMAGES", "none"},
+                                           IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_EnrollBothIris", "x"},
+                                           IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_Stop", "-7"}));
 
 // The environment-variable script, in a host that never touches the control
 // API.

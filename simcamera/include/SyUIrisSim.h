@@ -6,10 +6,10 @@
 //
 // Without this API the simulator reads its script from environment variables
 // at each call (SYUIRIS_SIM_DELAY_MS, SYUIRIS_SIM_STATUS,
-// SYUIRIS_SIM_COMPLETION, SYUIRIS_SIM_IMAGES, SYUIRIS_SIM_RESULT_<operation>).
-// Once a SySim_ function that changes a setting has been called, the
-// simulator follows this API alone and ignores those variables.
-// SYUIRIS_SIM_TRACE=<file> is honoured in both modes.
+// SYUIRIS_SIM_COMPLETION, SYUIRIS_SIM_IMAGES, SYUIRIS_SIM_RESULT_<operation>);
+// a value it cannot read fails the call with SYSIM_RESULT_BAD_SETTING. The
+// first call of SySim_Reset or of a setter below switches it to this API
+// for good (see there). SYUIRIS_SIM_TRACE=<file> is honoured in both modes.
 #ifndef SYUIRIS_SIM_H
 #define SYUIRIS_SIM_H
 
@@ -38,6 +38,11 @@ typedef enum SySimImages {
 // The result of Sykean_SetCameraParams and Sykean_SetIrisParams for a
 // document that is not a flat JSON object of string values.
 #define SYSIM_RESULT_BAD_DOCUMENT (-22)
+// The result of a call for which the simulator read an environment variable
+// it cannot read: SYUIRIS_SIM_RESULT_<operation> for that operation, the
+// other four for every enroll call. It names the variable and the value in
+// one line on standard error, once per variable and value in the process.
+#define SYSIM_RESULT_BAD_SETTING (-90)
 
 enum { SYSIM_ARG_INT = 0, SYSIM_ARG_TEXT = 1, SYSIM_ARG_HANDLER = 2 };
 
@@ -58,6 +63,17 @@ typedef struct SySimCall {
     int result;
     unsigned long long threadId; // as SySim_ThreadId() reports it
 } SySimCall;
+
+// The setters. The first call of SySim_Reset, SySim_SetResult or
+// SySim_SetNextResult (even with an unknown operation name, though not with
+// a null one), SySim_SetCompletion, SySim_SetStatus, SySim_SetImages or
+// SySim_SetEyeImages makes the simulator stop reading SYUIRIS_SIM_DELAY_MS,
+// SYUIRIS_SIM_STATUS, SYUIRIS_SIM_COMPLETION, SYUIRIS_SIM_IMAGES and every
+// SYUIRIS_SIM_RESULT_<operation> for the rest of the process: what no setter
+// has set keeps its default, whatever those variables hold, readable or not.
+// SYUIRIS_SIM_TRACE still counts, read at every line traced.
+// SySim_SetRecording, SySim_WaitIdle and the functions that only report
+// switch nothing.
 
 // Back to a working camera: default settings, no scripted results, no
 // handlers, no owed completion (pending ones are dropped undelivered), an

@@ -111,9 +111,11 @@ SimCamera& SimCamera::Instance() {
 }
 
 template <class MakeArgs>
-int SimCamera::Record(std::unique_lock<std::mutex>& lock, const char* name, MakeArgs makeArgs, int fallback) {
+int SimCamera::Record(std::unique_lock<std::mutex>& lock, const char* name, MakeArgs makeArgs, int fallback,
+                      bool settingsRead) {
     (void)lock;
-    const int result = m_settings.TakeResult(name, fallback);
+    const int scripted = m_settings.TakeResult(name, fallback);
+    const int result = settingsRead ? scripted : SYSIM_RESULT_BAD_SETTING;
     if (!m_recording) {
         return result;
     }
@@ -174,13 +176,15 @@ int SimCamera::SetIrisParams(const char* json) {
 
 int SimCamera::Enroll(Eyes eyes, const char* enrollId) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    const std::optional<Behaviour> settings = m_settings.Current();
     const int result = Record(
-        lock, EnrollName(eyes), [&] { return std::vector<Arg>{Arg::Text(enrollId)}; }, 1);
-    if (result < 1) {
+        lock, EnrollName(eyes), [&] { return std::vector<Arg>{Arg::Text(enrollId)}; }, 1,
+        settings.has_value());
+    if (result < 1 || !settings) {
         return result;
     }
     ++m_enrollCount;
-    const Behaviour behaviour = m_settings.Current();
+    const Behaviour& behaviour = *settings;
     // A camera finishes its enrollments in the order they started.
     auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(behaviour.delayMs);
     for (const Pending& earlier : m_pending) {

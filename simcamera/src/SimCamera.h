@@ -76,9 +76,12 @@ class SimCamera {
 
     SimCamera() = default;
 
-    // The result of the call; its arguments are made only when recorded.
+    // The result of the call, SYSIM_RESULT_BAD_SETTING whatever the script
+    // says when a setting it read could not be (`settingsRead` false); its
+    // arguments are made only when recorded.
     template <class MakeArgs>
-    int Record(std::unique_lock<std::mutex>& lock, const char* name, MakeArgs makeArgs, int fallback);
+    int Record(std::unique_lock<std::mutex>& lock, const char* name, MakeArgs makeArgs, int fallback,
+               bool settingsRead = true);
     void InterruptEnrollments();
     void Deliver(std::unique_lock<std::mutex>& lock, const Pending& enrollment);
     void ServePending();

@@ -1,7 +1,8 @@
 #include "SimSettings.h"
 
-#include <cerrno>
+#include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,28 +22,52 @@ const char* const kOperations[] = {
     "Sykean_Stop",
 };
 
-// A whole decimal integer within [low, high], or nothing.
+const char* const kEnrollCalls = "Sykean_Enroll*Iris";
+
+const std::pair<const char*, SySimCompletion> kCompletions[] = {{"async", SYSIM_COMPLETION_ASYNC},
+                                                                {"inline", SYSIM_COMPLETION_INLINE},
+                                                                {"never", SYSIM_COMPLETION_NEVER}};
+const std::pair<const char*, SySimImages> kImages[] = {{"bmp", SYSIM_IMAGES_BMP},
+                                                       {"empty", SYSIM_IMAGES_EMPTY},
+                                                       {"none", SYSIM_IMAGES_NONE},
+                                                       {"keep", SYSIM_IMAGES_KEEP}};
+
+// A variable's text; nullptr when it is unset or empty, which both mean the
+// default.
+const char* EnvText(const char* name) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? text : nullptr;
+}
+
+// A whole decimal integer within [low, high]: no space, no '+', nothing
+// after the digits.
 bool ParseInt(const char* text, long long low, long long high, int& out) {
-    if (text == nullptr || *text == '\0') {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < low || value > high) {
+    const char* const end = text + std::strlen(text);
+    long long value = 0;
+    const auto [last, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || last != end || value < low || value > high) {
         return false;
     }
     out = static_cast<int>(value);
     return true;
 }
 
-bool EnvInt(const char* name, long long low, long long high, int& out) {
-    return ParseInt(std::getenv(name), low, high, out);
-}
-
-bool EnvIs(const char* name, const char* value) {
-    const char* text = std::getenv(name);
-    return text != nullptr && std::strcmp(text, value) == 0;
+// A value as printable text on one line: other bytes, quotes and
+// backslashes as \xNN.
+std::string Shown(const char* value) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string shown;
+    for (const char* p = value; *p != '\0'; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\') {
+            shown += "\\x";
+            shown += kDigits[byte >> 4];
+            shown += kDigits[byte & 0x0F];
+        } else {
+            shown += *p;
+        }
+    }
+    return shown;
 }
 
 } // namespace
@@ -101,8 +126,9 @@ void Settings::SetImages(SySimImages left, SySimImages right) {
 int Settings::TakeResult(const char* operation, int fallback) {
     if (!m_scripted) {
         int result = fallback;
-        EnvInt((std::string("SYUIRIS_SIM_RESULT_") + operation).c_str(), INT_MIN, INT_MAX, result);
-        return result;
+        const bool readable =
+            EnvInt(std::string("SYUIRIS_SIM_RESULT_") + operation, INT_MIN, INT_MAX, result, operation);
+        return readable ? result : SYSIM_RESULT_BAD_SETTING;
     }
     auto queued = m_next.find(operation);
     if (queued != m_next.end() && !queued->second.empty()) {
@@ -114,29 +140,64 @@ int Settings::TakeResult(const char* operation, int fallback) {
     return fixed != m_fixed.end() ? fixed->second : fallback;
 }
 
-Behaviour Settings::Current() const {
+std::optional<Behaviour> Settings::Current() {
     if (m_scripted) {
         return m_behaviour;
     }
+    // Every variable is read, so that each unreadable one is reported.
     Behaviour behaviour;
-    EnvInt("SYUIRIS_SIM_DELAY_MS", 0, INT_MAX, behaviour.delayMs);
-    EnvInt("SYUIRIS_SIM_STATUS", INT_MIN, INT_MAX, behaviour.status);
-    if (EnvIs("SYUIRIS_SIM_COMPLETION", "inline")) {
-        behaviour.completion = SYSIM_COMPLETION_INLINE;
-    } else if (EnvIs("SYUIRIS_SIM_COMPLETION", "never")) {
-        behaviour.completion = SYSIM_COMPLETION_NEVER;
-    }
     SySimImages images = SYSIM_IMAGES_BMP;
-    if (EnvIs("SYUIRIS_SIM_IMAGES", "empty")) {
-        images = SYSIM_IMAGES_EMPTY;
-    } else if (EnvIs("SYUIRIS_SIM_IMAGES", "none")) {
-        images = SYSIM_IMAGES_NONE;
-    } else if (EnvIs("SYUIRIS_SIM_IMAGES", "keep")) {
-        images = SYSIM_IMAGES_KEEP;
+    const bool delay = EnvInt("SYUIRIS_SIM_DELAY_MS", 0, INT_MAX, behaviour.delayMs, kEnrollCalls);
+    const bool status = EnvInt("SYUIRIS_SIM_STATUS", INT_MIN, INT_MAX, behaviour.status, kEnrollCalls);
+    const bool completion = EnvWord("SYUIRIS_SIM_COMPLETION", kCompletions, behaviour.completion);
+    const bool imagesRead = EnvWord("SYUIRIS_SIM_IMAGES", kImages, images);
+    if (!(delay && status && completion && imagesRead)) {
+        return std::nullopt;
     }
     behaviour.leftImage = images;
     behaviour.rightImage = images;
     return behaviour;
+}
+
+bool Settings::EnvInt(const std::string& name, long long low, long long high, int& out, const char* failing) {
+    const char* text = EnvText(name.c_str());
+    if (text == nullptr || ParseInt(text, low, high, out)) {
+        return true;
+    }
+    ReportUnreadable(name, text, "an integer from " + std::to_string(low) + " to " + std::to_string(high),
+                     failing);
+    return false;
+}
+
+template <class Value, std::size_t N>
+bool Settings::EnvWord(const char* name, const std::pair<const char*, Value> (&words)[N], Value& out) {
+    const char* text = EnvText(name);
+    if (text == nullptr) {
+        return true;
+    }
+    std::string expected = "one of ";
+    for (const auto& word : words) {
+        if (std::strcmp(text, word.first) == 0) {
+            out = word.second;
+            return true;
+        }
+        expected += std::string(&word == words ? "" : ", ") + word.first;
+    }
+    ReportUnreadable(name, text, expected, kEnrollCalls);
+    return false;
+}
+
+// One line, written at once, the first time the variable holds this value.
+void Settings::ReportUnreadable(const std::string& name, const char* value, const std::string& expected,
+                                const char* failing) {
+    if (!m_reported.insert(name + "=" + value).second) {
+        return;
+    }
+    const std::string line = "SyUIris (simulated): cannot read " + name + "=\"" + Shown(value) +
+                             "\", expected " + expected + "; each " + failing + " call returns " +
+                             std::to_string(SYSIM_RESULT_BAD_SETTING) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 } // namespace sim

@@ -1,14 +1,20 @@
 // What the simulated camera is scripted to do: from the control API once a
-// test uses it, otherwise from environment variables read at each call.
+// test uses it, otherwise from environment variables read at each call. A
+// variable it cannot read is reported on standard error, once per value, and
+// fails the call that read it.
 #ifndef SYUIRIS_SIM_SETTINGS_H
 #define SYUIRIS_SIM_SETTINGS_H
 
 #include "SyUIrisSim.h"
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace sim {
 
@@ -33,11 +39,25 @@ class Settings {
 
     // The result of this call of `operation`: a queued next-call result,
     // else the fixed one, else `fallback`. Consumes a queued result.
+    // SYSIM_RESULT_BAD_SETTING when its environment variable cannot be read.
     int TakeResult(const char* operation, int fallback);
-    Behaviour Current() const;
+    // What an enrollment does; nothing when one of the environment variables
+    // it reads cannot be read.
+    std::optional<Behaviour> Current();
 
   private:
+    // The integer or the word in variable `name`, `out` left alone when it
+    // is unset or empty. False, reported (`failing` names the calls that
+    // fail), when it is anything else.
+    bool EnvInt(const std::string& name, long long low, long long high, int& out, const char* failing);
+    template <class Value, std::size_t N>
+    bool EnvWord(const char* name, const std::pair<const char*, Value> (&words)[N], Value& out);
+    void ReportUnreadable(const std::string& name, const char* value, const std::string& expected,
+                          const char* failing);
+
     bool m_scripted = false;
+    // NAME=VALUE of each unreadable value reported, for the whole process.
+    std::set<std::string> m_reported;
     Behaviour m_behaviour;
     // Looked up by the operation's name as given, without a copy of it.
     std::map<std::string, int, std::less<>> m_fixed;
