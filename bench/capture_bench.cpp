@@ -52,7 +52,7 @@ void BM_CaptureOverhead(benchmark::State& state) {
                     "std::async worker, mutex, flag set", floor, "ratio <= 1.25", capture <= 1.25 * floor});
     bench::Publish("capture_checks",
                    {"1. the same capture (median)", "us", capture, "that worker checking the two image files",
-                    withChecks, "reported", true});
+                    withChecks, "ratio <= 1.25", capture <= 1.25 * withChecks});
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 // Building both parameter documents of one push, against JsonCpp's
-// FastWriter building the same two texts, and against copying the two
-// finished texts. Batches of each alternate.
+// FastWriter building the same two texts the same way: each from its table,
+// at each push, the key read from the setting each time. Batches of each
+// alternate. The allocations of each are counted too.
+#include "allocation_counter.h"
 #include "figures.h"
 #include "params/ParamDocuments.h"
 
 #include <benchmark/benchmark.h>
 #include <json/json.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -40,14 +43,14 @@ std::pair<std::string, std::string> JsonCppDocuments() {
 #endif
 
 void BM_Documents(benchmark::State& state) {
-    const std::string camera = Oculant::BuildCameraParams();
-    const std::string iris = Oculant::BuildIrisParams();
-    if (JsonCppDocuments() != std::make_pair(camera, iris)) {
+    if (JsonCppDocuments() != std::make_pair(Oculant::BuildCameraParams(), Oculant::BuildIrisParams())) {
         state.SkipWithError("JsonCpp does not write the same two texts");
         return;
     }
-    bench::Clock::duration library{}, jsoncpp{}, copy{};
+    bench::Clock::duration library{}, jsoncpp{};
+    std::uint64_t libraryAllocations = 0, jsoncppAllocations = 0;
     for (auto _ : state) {
+        const std::uint64_t before = bench::AllocationCount();
         const auto start = bench::Clock::now();
         for (int i = 0; i < kBatch; ++i) {
             std::string c = Oculant::BuildCameraParams();
@@ -56,32 +59,30 @@ void BM_Documents(benchmark::State& state) {
             benchmark::DoNotOptimize(r.data());
         }
         const auto built = bench::Clock::now();
+        const std::uint64_t between = bench::AllocationCount();
         for (int i = 0; i < kBatch; ++i) {
             auto texts = JsonCppDocuments();
             benchmark::DoNotOptimize(texts.first.data());
             benchmark::DoNotOptimize(texts.second.data());
         }
         const auto written = bench::Clock::now();
-        for (int i = 0; i < kBatch; ++i) {
-            std::string c = camera;
-            std::string r = iris;
-            benchmark::DoNotOptimize(c.data());
-            benchmark::DoNotOptimize(r.data());
-        }
-        const auto copied = bench::Clock::now();
         library += built - start;
         jsoncpp += written - built;
-        copy += copied - written;
+        libraryAllocations += between - before;
+        jsoncppAllocations += bench::AllocationCount() - between;
     }
     const double runs = static_cast<double>(state.iterations()) * kBatch;
     const double ours = bench::Microseconds(library) * 1000 / runs;
     const double theirs = bench::Microseconds(jsoncpp) * 1000 / runs;
-    const double copying = bench::Microseconds(copy) * 1000 / runs;
+    const double ourAllocations = static_cast<double>(libraryAllocations) / runs;
+    const double theirAllocations = static_cast<double>(jsoncppAllocations) / runs;
     state.counters["documents_ns"] = ours;
-    bench::Publish("documents_jsoncpp", {"3. both documents of one push", "ns", ours, "JsonCpp FastWriter",
-                                         theirs, "ratio <= 0.5", ours <= 0.5 * theirs});
-    bench::Publish("documents_copy", {"3. both documents of one push", "ns", ours, "copying the two texts",
-                                      copying, "ratio <= 10", ours <= 10 * copying});
+    state.counters["allocations_per_push"] = ourAllocations;
+    bench::Publish("documents_jsoncpp",
+                   {"3. both documents of one push, each from its table (" + bench::Number(ourAllocations) +
+                        " allocations, JsonCpp's " + bench::Number(theirAllocations) + ")",
+                    "ns", ours, "JsonCpp FastWriter, the same two builds", theirs, "ratio <= 0.5",
+                    ours <= 0.5 * theirs});
 }
 
 } // namespace

@@ -19,7 +19,7 @@ struct Figure {
     std::string floorWhat; // empty: the figure has no floor, only a goal
     double floor = 0;
     std::string goal;
-    bool met = true;
+    bool met = false; // each figure says whether it meets its goal
 };
 
 // Keeps the figure under `key`; a later run of the same benchmark replaces

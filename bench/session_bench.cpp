@@ -76,16 +76,21 @@ void BM_LongSession(benchmark::State& state) {
     }
     // The worker, the two texts and the two image paths of a both-eye capture.
     const double needed = worker + 2 + 2;
+    // What std::async allocates here: its shared state, the result in it, its thread.
+    const std::string workerWhat = worker == 3 ? "std::async's shared state, its result, its thread"
+                                               : "the worker's " + bench::Number(worker);
     const double library = perCapture - cameraShare;
     state.counters["rss_growth_kib"] = after - before;
     state.counters["allocations_per_capture"] = library;
     bench::Publish("rss", {"5. 100,000 captures, resident memory growth (" +
                                std::to_string(static_cast<long>(before)) + " KiB before)",
                            "KiB", after - before, "", 0, "< 256 KiB", after - before < 256});
-    bench::Publish("allocations", {"5. allocations per capture, the library's (" + bench::Number(perCapture) +
-                                       " in all, the camera's " + bench::Number(cameraShare) + ")",
-                                   "", library, "worker " + bench::Number(worker) + " + 2 texts + 2 paths",
-                                   needed, "<= floor", library <= needed + 0.01});
+    bench::Publish("allocations",
+                   {"5. allocations per capture, the library's (" + bench::Number(perCapture) +
+                        " in all, the camera's " + bench::Number(cameraShare) + ")",
+                    "", library,
+                    workerWhat + "; the camera text, the iris text; the left path, the right path", needed,
+                    "<= floor", library <= needed + 0.01});
 }
 
 } // namespace

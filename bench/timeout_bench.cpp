@@ -48,7 +48,7 @@ void BM_TimeoutPrecision(benchmark::State& state) {
                     bench::Percentile(floors, 50), "< 2 ms", median < 2});
     bench::Publish("timeout100",
                    {"4. time-out of 1 s, overshoot (maximum)", "ms", worst, "bare wait_for, maximum",
-                    bench::Percentile(floors, 100), "reported", true});
+                    bench::Percentile(floors, 100), "< 2 ms", worst < 2});
     bench::Publish("timeoutmin", {"4. time-out of 1 s, overshoot (minimum)", "ms", earliest, "", 0,
                                   ">= 0: never early", earliest >= 0});
 }

@@ -121,6 +121,7 @@ void BM_WakeUp(benchmark::State& state) {
     const double floor99 = bench::Percentile(floors, 99);
     const double design50 = bench::Percentile(designs, 50);
     const double checking50 = bench::Percentile(checking, 50);
+    const double checking99 = bench::Percentile(checking, 99);
     const double capture50 = bench::Percentile(captures, 50);
     const double capture99 = bench::Percentile(captures, 99);
     state.counters["capture_p50_us"] = capture50;
@@ -129,12 +130,16 @@ void BM_WakeUp(benchmark::State& state) {
                               "condition-variable notify to wake", floor50, "ratio <= 1.2",
                               capture50 <= 1.2 * floor50});
     bench::Publish("wake99", {"2. wake-up (99th percentile)", "us", capture99, "notify to wake, 99th",
-                              floor99, "reported", true});
+                              floor99, "ratio <= 1.2", capture99 <= 1.2 * floor99});
     bench::Publish("wake50design", {"2. wake-up (median), against the design's bare chain", "us", capture50,
-                                    "notify, async worker returns, future", design50, "reported", true});
-    bench::Publish("wake50checks",
-                   {"2. wake-up (median), against that chain with the image checks", "us", capture50,
-                    "the chain, two image checks before the notify", checking50, "reported", true});
+                                    "notify, async worker returns, future", design50, "ratio <= 1.25",
+                                    capture50 <= 1.25 * design50});
+    bench::Publish("wake50checks", {"2. wake-up (median), against that chain with the image checks", "us",
+                                    capture50, "the chain, two image checks before the notify", checking50,
+                                    "ratio <= 1.25", capture50 <= 1.25 * checking50});
+    bench::Publish("wake99checks", {"2. wake-up (99th percentile), against that chain with the image checks",
+                                    "us", capture99, "the chain with the checks, 99th", checking99,
+                                    "ratio <= 1.25", capture99 <= 1.25 * checking99});
 }
 
 } // namespace

@@ -1,4 +1,12 @@
 // The parameter documents, byte for byte, and how they reach the camera.
+
+// operator new and delete replaced on top of malloc and free, to count the
+// allocations of a build; GCC then takes the free in delete for a mismatch
+// with new.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 #include "SyUIrisSim.h"
 #include "operator/C308Operator.h"
 #include "params/ParamDocuments.h"
@@ -7,12 +15,35 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 using Oculant::BuildCameraParams;
 using Oculant::BuildIrisParams;
 using Oculant::C308Operator;
+using Oculant::ParamMember;
+
+namespace {
+
+// Every allocation through this executable's operator new, the library's
+// objects linked in included.
+std::atomic<unsigned long> g_allocations{0};
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -41,6 +72,102 @@ class ClientKey {
     ClientKey(const ClientKey&) = delete;
     ClientKey& operator=(const ClientKey&) = delete;
 };
+
+// True when `a` comes strictly before `b`, byte by byte as unsigned values,
+// a prefix first.
+bool ByteOrderBefore(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const auto ca = static_cast<unsigned char>(*a);
+        const auto cb = static_cast<unsigned char>(*b);
+        if (ca != cb || ca == 0) {
+            return ca < cb;
+        }
+    }
+}
+
+struct OrderCase {
+    const char* a;
+    const char* b;
+    bool before;
+};
+
+TEST(ByteOrder, ComparesUnsignedBytesAPrefixFirst) {
+    const OrderCase cases[] = {
+        {"a", "b", true},
+        {"b", "a", false},
+        {"a", "a", false},
+        {"ab", "abc", true},
+        {"abc", "ab", false},
+        {"", "a", true},
+        {"z", "\x80", true},
+        {"\x80", "z", false},
+        {"\x7F", "\xFF", true},
+        {"Z", "_", true},
+        {"_", "a", true},
+        {"with_i8", "with_ir", true},
+        {"camera_id", "camera_hue", false},
+    };
+    for (const OrderCase& c : cases) {
+        EXPECT_EQ(ByteOrderBefore(c.a, c.b), c.before)
+            << ::testing::PrintToString(c.a) << " before " << ::testing::PrintToString(c.b);
+    }
+}
+
+struct Table {
+    const char* what;
+    const ParamMember* members;
+    std::size_t count;
+};
+
+const Table kTables[] = {{"camera", Oculant::kCameraMembers.data(), Oculant::kCameraMembers.size()},
+                         {"iris", Oculant::kIrisMembers.data(), Oculant::kIrisMembers.size()}};
+
+// The texts are written in the order the tables list their members.
+TEST(ParamTables, NamesStandInStrictlyIncreasingByteOrder) {
+    for (const Table& table : kTables) {
+        for (std::size_t i = 1; i < table.count; ++i) {
+            EXPECT_TRUE(ByteOrderBefore(table.members[i - 1].name, table.members[i].name))
+                << table.what << ": \"" << table.members[i - 1].name << "\" then \"" << table.members[i].name
+                << "\"";
+        }
+    }
+}
+
+// A build reserves room for each name as itself: a name must need no escape.
+TEST(ParamTables, NamesAreLowerCaseLettersDigitsAndUnderscores) {
+    for (const Table& table : kTables) {
+        for (std::size_t i = 0; i < table.count; ++i) {
+            const std::string name = table.members[i].name;
+            EXPECT_FALSE(name.empty()) << table.what << " member " << i;
+            EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos)
+                << table.what << ": " << name;
+        }
+    }
+}
+
+// What `build` allocates, the text it returns included.
+template <class Build> unsigned long AllocationsOf(Build build) {
+    const unsigned long before = g_allocations.load();
+    const std::string text = build();
+    return g_allocations.load() - before;
+}
+
+// Each text is reserved once at its bound, the key escaped at worst
+// included, and never grows past it.
+TEST(ParamDocuments, EachTextIsOneAllocationWhateverTheKey) {
+    std::string everyByte;
+    for (int b = 0; b <= 0xFF; ++b) {
+        everyByte.push_back(static_cast<char>(b));
+    }
+    EXPECT_EQ(AllocationsOf([] { return BuildCameraParams(); }), 1u);
+    EXPECT_EQ(AllocationsOf([] { return BuildIrisParams(); }), 1u) << "the default key";
+    for (const std::string& key :
+         {std::string(), std::string("opal"), std::string(300, 'x'), everyByte, std::string(4096, '\x01'),
+          std::string(4096, '"'), std::string(4096, '\0')}) {
+        EXPECT_EQ(AllocationsOf([&key] { return BuildIrisParams(key); }), 1u)
+            << key.size() << " bytes from " << static_cast<int>(key.empty() ? 0 : key[0]);
+    }
+}
 
 TEST(ParamDocuments, CameraTextIsFixedByteForByte) {
     EXPECT_EQ(kCameraText.size(), 244u);

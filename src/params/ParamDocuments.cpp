@@ -2,22 +2,23 @@
 
 #include "platform/platform.h"
 
+#include <rapidjson/allocators.h>
 #include <rapidjson/writer.h>
 
-#include <map>
+#include <cstddef>
+#include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace Oculant {
 namespace {
 
-// std::string orders names byte by byte as unsigned values, a prefix first:
-// the order the documents hold their members in.
-using Document = std::map<std::string, std::string>;
-
-// A RapidJSON output stream that appends to a std::string.
+// A RapidJSON output stream that appends to a text reserved beforehand at
+// the most that can be written: one allocation a text.
 class TextOutput {
   public:
     using Ch = char;
-    explicit TextOutput(std::string& text) : m_text(text) {}
+    TextOutput(std::string& text, std::size_t bound) : m_text(text) { m_text.reserve(bound); }
     void Put(char c) { m_text.push_back(c); }
     void Flush() {}
 
@@ -25,76 +26,73 @@ class TextOutput {
     std::string& m_text;
 };
 
-rapidjson::SizeType Length(const std::string& text) { return static_cast<rapidjson::SizeType>(text.size()); }
+// The writer keeps one level per open object, and a flat object opens one:
+// a buffer on the stack holds it, so the text is the only allocation.
+using LevelAllocator = rapidjson::MemoryPoolAllocator<>;
+using TextWriter = rapidjson::Writer<TextOutput, rapidjson::UTF8<>, rapidjson::UTF8<>, LevelAllocator>;
+constexpr std::size_t kLevelBuffer = 64; // the pool's header and one level
 
-// Where a member's value lies in a written document: from just after the
-// ':' to the end of its closing quote.
-struct ValuePlace {
-    std::size_t start = 0;
-    std::size_t end = 0;
-};
+// The writer escapes a byte as at most six (\u00XX).
+constexpr std::size_t kMostPerByte = 6;
 
-std::string Serialise(const Document& document, const std::string& variable = std::string(),
-                      ValuePlace* place = nullptr) {
+// Two quotes around each name and each value, a ':' and a ','.
+constexpr std::size_t kPunctuationPerMember = 6;
+
+// The most bytes a document of these members can be written in: its values
+// escaped at worst, its names as themselves (plain names, which the tests
+// hold the tables to).
+template <std::size_t N> constexpr std::size_t WrittenBound(const std::array<ParamMember, N>& members) {
+    std::size_t bound = 2; // the braces
+    for (const ParamMember& member : members) {
+        bound += std::char_traits<char>::length(member.name) +
+                 kMostPerByte * std::char_traits<char>::length(member.value) + kPunctuationPerMember;
+    }
+    return bound;
+}
+
+rapidjson::SizeType Length(const char* text) {
+    return static_cast<rapidjson::SizeType>(std::char_traits<char>::length(text));
+}
+
+// The members in the order the table lists them, which is byte order of
+// their names, into a text of `bound` bytes at most; the member at
+// `replacedAt` (none when past the end) with `value` for its value.
+template <std::size_t N>
+std::string Write(const std::array<ParamMember, N>& members, std::size_t bound, std::size_t replacedAt = N,
+                  const std::string& value = std::string()) {
     std::string text;
-    TextOutput output(text);
-    rapidjson::Writer<TextOutput> writer(output);
+    TextOutput output(text, bound);
+    alignas(std::max_align_t) char levels[kLevelBuffer];
+    LevelAllocator allocator(levels, sizeof levels);
+    TextWriter writer(output, &allocator, 1);
     writer.StartObject();
-    for (const auto& member : document) {
-        writer.Key(member.first.data(), Length(member.first));
-        // The writer puts the ':' before the value it writes next.
-        const std::size_t beforeValue = text.size();
-        writer.String(member.second.data(), Length(member.second));
-        if (place != nullptr && member.first == variable) {
-            *place = {beforeValue + 1, text.size()};
+    for (std::size_t i = 0; i < N; ++i) {
+        writer.Key(members[i].name, Length(members[i].name));
+        if (i == replacedAt) {
+            writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+        } else {
+            writer.String(members[i].value, Length(members[i].value));
         }
     }
     writer.EndObject();
     return text;
 }
 
-// A document written once but for the value of one member, which each build
-// writes in its place: the members, their order and their escaping stay
-// RapidJSON's, and a build costs one text.
-class DocumentTemplate {
-  public:
-    DocumentTemplate(const Document& document, const std::string& variable) {
-        ValuePlace place;
-        const std::string text = Serialise(document, variable, &place);
-        m_head = text.substr(0, place.start);
-        m_tail = text.substr(place.end);
+template <std::size_t N>
+constexpr std::size_t IndexOf(const std::array<ParamMember, N>& members, const char* name) {
+    const std::size_t length = std::char_traits<char>::length(name);
+    for (std::size_t i = 0; i < N; ++i) {
+        if (std::char_traits<char>::length(members[i].name) == length &&
+            std::char_traits<char>::compare(members[i].name, name, length) == 0) {
+            return i;
+        }
     }
-
-    // The whole text with `value` as the variable member's value.
-    std::string Build(const std::string& value) const {
-        std::string text;
-        // At most six bytes for each byte of the value (\u00XX), two quotes.
-        text.reserve(m_head.size() + 6 * value.size() + 2 + m_tail.size());
-        text += m_head;
-        TextOutput output(text);
-        rapidjson::Writer<TextOutput> writer(output);
-        writer.String(value.data(), Length(value));
-        text += m_tail;
-        return text;
-    }
-
-  private:
-    std::string m_head;
-    std::string m_tail;
-};
-
-// The members sorted by name.
-template <std::size_t N> Document Members(const std::array<ParamMember, N>& members) {
-    Document document;
-    for (const ParamMember& member : members) {
-        document.emplace(member.name, member.value);
-    }
-    return document;
+    return N;
 }
 
 } // namespace
 
-const std::array<ParamMember, 11> kCameraMembers = {{
+constexpr std::array<ParamMember, 11> kCameraMembers = {{
     {"camera_backlight", "200"},
     {"camera_brightness", ""},
     {"camera_contrast", ""},
@@ -108,7 +106,7 @@ const std::array<ParamMember, 11> kCameraMembers = {{
     {"camera_sharpness", ""},
 }};
 
-const std::array<ParamMember, 28> kIrisMembers = {{
+constexpr std::array<ParamMember, 28> kIrisMembers = {{
     {"blur_set", "60"},
     {"client_id", "*"},
     {"client_key", ""},
@@ -139,19 +137,29 @@ const std::array<ParamMember, 28> kIrisMembers = {{
     {"with_small_iris", "0"},
 }};
 
-std::string BuildCameraParams() {
-    // Every member is fixed: written once, copied for each push.
-    static const std::string text = Serialise(Members(kCameraMembers));
-    return text;
-}
+namespace {
+
+constexpr std::size_t kClientKeyAt = IndexOf(kIrisMembers, "client_key");
+static_assert(kClientKeyAt < kIrisMembers.size(), "the iris document holds the client key");
+
+constexpr std::size_t kCameraBound = WrittenBound(kCameraMembers);
+constexpr std::size_t kIrisBoundWithoutKey = WrittenBound(kIrisMembers);
+
+} // namespace
+
+std::string BuildCameraParams() { return Write(kCameraMembers, kCameraBound); }
 
 std::string BuildIrisParams() {
     return BuildIrisParams(platform::EnvironmentVariable(kClientKeyVariable).value_or(kDefaultClientKey));
 }
 
 std::string BuildIrisParams(const std::string& clientKey) {
-    static const DocumentTemplate iris(Members(kIrisMembers), "client_key");
-    return iris.Build(clientKey);
+    // The writer takes a 32-bit length.
+    if (clientKey.size() > std::numeric_limits<rapidjson::SizeType>::max()) {
+        throw std::length_error("the client key is too long for the iris document");
+    }
+    return Write(kIrisMembers, kIrisBoundWithoutKey + kMostPerByte * clientKey.size(), kClientKeyAt,
+                 clientKey);
 }
 
 } // namespace Oculant

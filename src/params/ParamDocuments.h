@@ -1,5 +1,6 @@
 // The camera and iris parameter documents: compact JSON objects of string
-// values, members in byte order of their names.
+// values, members in byte order of their names. Each build writes its text
+// afresh from the table, in one allocation; nothing of it is kept.
 #ifndef OCULANT_PARAMS_PARAMDOCUMENTS_H
 #define OCULANT_PARAMS_PARAMDOCUMENTS_H
 
@@ -19,9 +20,10 @@ struct ParamMember {
     const char* value;
 };
 
-// The members of the two documents, whose texts hold them in byte order of
-// their names. The iris document's client_key gets the setting's value, not
-// the empty one listed.
+// The members of the two documents, listed in byte order of their names
+// (unsigned bytes, a prefix first), the order the texts are written in. The
+// iris document's client_key gets the setting's value, not the empty one
+// listed.
 extern const std::array<ParamMember, 11> kCameraMembers;
 extern const std::array<ParamMember, 28> kIrisMembers;
 
