@@ -41,7 +41,8 @@ template <class Call> int Guarded(oculant_reader* reader, Call call) noexcept {
     } catch (const std::bad_alloc&) {
         reader->op.RecordError(Oculant::IRIS_ERR_NO_MEMORY);
     } catch (...) {
-        // std::system_error from a thread or a lock; nothing else is thrown.
+        // std::system_error from a thread or a lock. (The one other throw, a
+        // client key past 4 GiB, no environment can hold.)
         reader->op.RecordError(Oculant::IRIS_ERR_SYSTEM);
     }
     return 0;
