@@ -26,7 +26,7 @@ struct ReaderDeleter {
 };
 using Reader = std::unique_ptr<oculant_reader, ReaderDeleter>;
 
-std::string ExpectedPath(const char* name) { return (ExecutableFolder() / "images" / name).u8string(); }
+std::string ExpectedPath(const char* name) { return (ImagesFolder() / name).u8string(); }
 const std::string kLeft = ExpectedPath("enroll_left_irisimage_step0.bmp");
 const std::string kRight = ExpectedPath("enroll_right_irisimage_step0.bmp");
 
@@ -289,12 +289,6 @@ TEST_F(CInterfaceTest, SdkRefusalsOfStopAndCleanUp) {
     EXPECT_EQ(oculant_init(reader.get(), 0), 0);
     EXPECT_EQ(oculant_last_error(reader.get()), 0) << "a result of 0 records 0";
 }
-
-#if defined(_WIN32)
-#define NATIVE_ONLY() GTEST_SKIP() << "the DLL's allocator cannot be replaced from the host"
-#else
-#define NATIVE_ONLY() (void)0
-#endif
 
 TEST_F(CInterfaceTest, AnExceptionInsideTheLibraryBecomesACodeOnTheReader) {
     NATIVE_ONLY();

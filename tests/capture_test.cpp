@@ -2,6 +2,7 @@
 // simulated camera.
 #include "Oculant.h"
 #include "SyUIrisSim.h"
+#include "error_codes.h"
 #include "sim_calls.h"
 #include "test_support.h"
 
@@ -23,11 +24,6 @@ using Oculant::IrisDataInfo;
 
 namespace {
 
-const std::string& ImagesFolderText() {
-    static const std::string text = PathText(ExecutableFolder()) + kSeparator + "images" + kSeparator;
-    return text;
-}
-
 const std::string kLeftPath = ImagesFolderText() + "enroll_left_irisimage_step0.bmp";
 const std::string kRightPath = ImagesFolderText() + "enroll_right_irisimage_step0.bmp";
 const std::string kCamera = "Sykean_SetCameraParams";
@@ -42,7 +38,7 @@ class CaptureTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SySim_Reset();
-        fs::remove_all(ExecutableFolder() / "images");
+        fs::remove_all(ImagesFolder());
         reader = std::make_unique<COculant>();
         // A record holding an earlier capture and a buffer of the host's.
         info.strLeftImagePath = "earlier-left";
@@ -121,8 +117,7 @@ class InitRefusalTest : public CaptureTest, public ::testing::WithParamInterface
 
 TEST_P(InitRefusalTest, StopsAtTheRefusedCallWithItsCode) {
     const InitCase c = GetParam();
-    SySim_SetNextResult("Sykean_Stop", -9);
-    ASSERT_FALSE(reader->StopCollect());
+    ASSERT_TRUE(SeedEarlierCode(*reader, 9));
     SySim_SetNextResult(c.refusing, c.result);
     const int before = SySim_CallCount();
 
@@ -199,7 +194,7 @@ TEST_P(EyeModeTest, SucceedsWithTheImagePathsOfItsEyes) {
     EXPECT_EQ(info.pBuffer1, buffer) << "the host's buffer is not touched";
     EXPECT_EQ(info.nBuffer1Len, 4);
     EXPECT_EQ(reader->GetLastErrorCode(), 0);
-    EXPECT_EQ(fs::exists(ExecutableFolder() / "images" / "enroll_left_irisimage_step0.bmp"), c.left);
+    EXPECT_EQ(fs::exists(ImagesFolder() / "enroll_left_irisimage_step0.bmp"), c.left);
 
     ASSERT_EQ(SySim_WaitIdle(10000), 1) << "the camera records a completion once its handler returned";
     const auto calls = CaptureCalls();
@@ -645,8 +640,7 @@ TEST_F(CaptureTest, ACaptureOrInitInsideARunningCaptureIsRefusedAtOnce) {
 
 TEST_F(CaptureTest, GetLastErrorCodeFromAnotherThreadSeesTheOldOrTheNewCode) {
     Init();
-    SySim_SetNextResult("Sykean_Stop", -9);
-    ASSERT_FALSE(reader->StopCollect());
+    ASSERT_TRUE(SeedEarlierCode(*reader, 9));
     SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 200);
     SySim_SetStatus(-12);
 

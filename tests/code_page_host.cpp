@@ -5,33 +5,12 @@
 // Exit code 0 when the capture succeeded with those paths.
 #include "Oculant.h"
 #include "SyUIrisSim.h"
+#include "test_support.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
-#include <vector>
-
-namespace {
-
-std::string Oem(const std::wstring& wide) {
-    const int size = static_cast<int>(wide.size());
-    const int n = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, text.data(), n, nullptr, nullptr);
-    return text;
-}
-
-// The folder of this executable, followed by \images\, as the system
-// converts it.
-std::string ExpectedImagesFolder() {
-    std::vector<wchar_t> buffer(32768);
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    const std::wstring path(buffer.data(), length);
-    return Oem(path.substr(0, path.rfind(L'\\')) + L"\\images\\");
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -45,7 +24,7 @@ int main(int argc, char** argv) {
         std::printf("the capture failed with %d\n", reader.GetLastErrorCode());
         return 1;
     }
-    const std::string folder = ExpectedImagesFolder();
+    const std::string folder = ImagesFolderText(); // the system's OEM conversion of the folder
     if (info.strLeftImagePath != folder + "enroll_left_irisimage_step0.bmp" ||
         info.strRightImagePath != folder + "enroll_right_irisimage_step0.bmp") {
         std::printf("the paths are not the OEM text of the folder\n");

@@ -22,4 +22,12 @@ void FailNextLargeAllocation(AllocationFailure failure);
 // True while the armed failure has not been used.
 bool LargeAllocationFailureArmed();
 
+// Opens a test whose injected failure must reach the library: skipped where
+// the library has an allocator of its own (a GoogleTest test body only).
+#if defined(_WIN32)
+#define NATIVE_ONLY() GTEST_SKIP() << "the DLL's allocator cannot be replaced from the host"
+#else
+#define NATIVE_ONLY() (void)0
+#endif
+
 #endif

@@ -2,6 +2,7 @@
 // each gives a defined result and code.
 #include "Oculant.h"
 #include "SyUIrisSim.h"
+#include "error_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,7 @@ TEST_P(HostileResultTest, DefinedResultAndCode) {
     const Operation op = std::get<0>(GetParam());
     const int result = std::get<1>(GetParam());
     Oculant::COculant reader;
-    SySim_SetNextResult("Sykean_Stop", -kEarlierCode);
-    ASSERT_FALSE(reader.StopCollect());
+    ASSERT_TRUE(SeedEarlierCode(reader, kEarlierCode));
     if (op.call == Call::CollectIris) {
         ASSERT_TRUE(reader.InitIris(0));
     }
@@ -83,7 +83,7 @@ TEST_P(HostileResultTest, DefinedResultAndCode) {
         break;
     }
 
-    const int failureCode = result == INT_MIN ? INT_MAX : result < 0 ? -result : 0;
+    const int failureCode = ExpectedFailureCode(result);
     switch (op.rule) {
     case Rule::Ignored:
         EXPECT_TRUE(ok);

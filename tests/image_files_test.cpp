@@ -101,9 +101,8 @@ class OperatorTest : public ::testing::Test {
 
 TEST_F(OperatorTest, ImagesFolderOfTheRunningExecutable) {
     op.InitImageDir();
-    EXPECT_EQ(C308OperatorProbe::ImageDir(op),
-              PathText(ExecutableFolder()) + kSeparator + "images" + kSeparator);
-    EXPECT_EQ(C308OperatorProbe::NativeImageDir(op), (ExecutableFolder() / "images" / "").native());
+    EXPECT_EQ(C308OperatorProbe::ImageDir(op), ImagesFolderText());
+    EXPECT_EQ(C308OperatorProbe::NativeImageDir(op), (ImagesFolder() / "").native());
 }
 
 // FillResultPaths against a scripted image check that records what it was

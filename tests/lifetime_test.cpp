@@ -128,12 +128,6 @@ TEST_F(LifetimeTest, AReaderMadeAfterAnotherWasDestroyedRegistersAndCaptures) {
     EXPECT_FALSE(info.strLeftImagePath.empty());
 }
 
-#if defined(_WIN32)
-#define NATIVE_ONLY() GTEST_SKIP() << "the DLL's allocator cannot be replaced from the host"
-#else
-#define NATIVE_ONLY() (void)0
-#endif
-
 TEST_F(LifetimeTest, MemoryExhaustedWhileACaptureBuildsItsDocumentsReachesTheHost) {
     NATIVE_ONLY();
     Oculant::COculant reader;

@@ -1,6 +1,7 @@
 // The reader facade through the exported class, against the simulated camera.
 #include "Oculant.h"
 #include "SyUIrisSim.h"
+#include "error_codes.h"
 #include "sim_calls.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,6 @@ class ReaderTest : public ::testing::Test {
   protected:
     void SetUp() override { SySim_Reset(); }
     void TearDown() override { SySim_Reset(); }
-
-    // Leaves `code` as the reader's last error through a refused stop.
-    static void RecordEarlierCode(COculant& reader, int code) {
-        SySim_SetNextResult("Sykean_Stop", -code);
-        ASSERT_FALSE(reader.StopCollect());
-        ASSERT_EQ(reader.GetLastErrorCode(), code);
-    }
 };
 
 TEST_F(ReaderTest, ConstructionAndDestructionMakeNoSdkCall) {
@@ -59,7 +53,7 @@ class StopCollectTest : public ReaderTest, public ::testing::WithParamInterface<
 TEST_P(StopCollectTest, ResultAndRecordedCode) {
     const StopCase c = GetParam();
     COculant reader;
-    RecordEarlierCode(reader, 9);
+    ASSERT_TRUE(SeedEarlierCode(reader, 9));
     SySim_SetNextResult("Sykean_Stop", c.sdkResult);
 
     EXPECT_EQ(reader.StopCollect(), c.expected);
@@ -93,7 +87,7 @@ TEST_P(CleanUpTest, TrueOnlyForExactlyOneAndRecordsNothing) {
         SySim_Reset();
         COculant reader;
         if (earlier != 0) {
-            RecordEarlierCode(reader, earlier);
+            ASSERT_TRUE(SeedEarlierCode(reader, earlier));
         }
         SySim_SetNextResult("Sykean_CloseIris", c.sdkResult);
 

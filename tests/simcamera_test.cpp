@@ -26,7 +26,6 @@ namespace {
 
 constexpr const char* kSaveImages = R"({"create_image_dir":"1","save_enroll_img":"1"})";
 
-fs::path ImagesFolder() { return ExecutableFolder() / "images"; }
 fs::path LeftImage() { return ImagesFolder() / "enroll_left_irisimage_step0.bmp"; }
 fs::path RightImage() { return ImagesFolder() / "enroll_right_irisimage_step0.bmp"; }
 

@@ -9,14 +9,17 @@
 //   OCULANT_STRESS_SEED      the random seed (default 1; printed)
 #include "Oculant.h"
 #include "SyUIrisSim.h"
+#include "error_codes.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
+#include <cstdio>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -82,8 +85,6 @@ constexpr int kStatuses[] = {1, 1, 1, 1, 1, 1, -12, 0, 2, INT_MIN};
 constexpr SySimImages kImages[] = {SYSIM_IMAGES_BMP, SYSIM_IMAGES_BMP,   SYSIM_IMAGES_BMP,
                                    SYSIM_IMAGES_BMP, SYSIM_IMAGES_EMPTY, SYSIM_IMAGES_NONE};
 
-int CompletionCode(int status) { return status == INT_MIN ? INT_MAX : status < 0 ? -status : 0; }
-
 bool ValidMode(int eyeMode) { return eyeMode >= Oculant::EYE_LEFT && eyeMode <= Oculant::EYE_BOTH; }
 bool WantsLeft(int eyeMode) { return eyeMode != Oculant::EYE_RIGHT; }
 bool WantsRight(int eyeMode) { return eyeMode != Oculant::EYE_LEFT; }
@@ -126,6 +127,33 @@ Moment DrawMoment(std::mt19937& random, Budget& budget) {
     return Moment::DuringWait;
 }
 
+struct Timing {
+    int delayMs;
+    int timeoutSec;
+};
+
+// The camera's delay and the capture's time-out that make each moment.
+Timing DrawTiming(Moment moment, std::mt19937& random) {
+    const auto within = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    switch (moment) {
+    case Moment::InsideEnroll:
+        return {0, 5};
+    case Moment::DuringWait:
+        return {within(0, 3), 5};
+    case Moment::AroundTheTimeOut:
+        return {within(0, 2), 0};
+    case Moment::AtTheSecond:
+        return {within(970, 1030), 1};
+    case Moment::Unanswered:
+        return {600000, within(0, 99) < 50 ? 0 : -1};
+    case Moment::Dropped:
+        return {0, 0};
+    }
+    return {0, 5};
+}
+
 Scenario Draw(std::mt19937& random, Budget& budget) {
     std::uniform_int_distribution<int> percent(0, 99);
     Scenario s;
@@ -135,41 +163,25 @@ Scenario Draw(std::mt19937& random, Budget& budget) {
     s.status = Pick(random, kStatuses);
     s.left = Pick(random, kImages);
     s.right = Pick(random, kImages);
-    switch (s.moment) {
-    case Moment::InsideEnroll:
-        s.timeoutSec = 5;
-        break;
-    case Moment::DuringWait:
-        s.delayMs = std::uniform_int_distribution<int>(0, 3)(random);
-        s.timeoutSec = 5;
-        break;
-    case Moment::AroundTheTimeOut:
-        s.delayMs = std::uniform_int_distribution<int>(0, 2)(random);
-        s.timeoutSec = 0;
-        break;
-    case Moment::AtTheSecond:
-        s.delayMs = std::uniform_int_distribution<int>(970, 1030)(random);
-        s.timeoutSec = 1;
-        break;
-    case Moment::Unanswered:
-        s.delayMs = 600000;
-        s.timeoutSec = percent(random) < 50 ? 0 : -1;
-        break;
-    case Moment::Dropped:
-        s.timeoutSec = 0;
-        break;
-    }
+    const Timing timing = DrawTiming(s.moment, random);
+    s.delayMs = timing.delayMs;
+    s.timeoutSec = timing.timeoutSec;
     return s;
 }
 
-std::string Describe(int index, const Scenario& s, const Owed& owed, const Result& r) {
+// Now and then a close, after about one capture in fifty.
+bool DrawAClose(std::mt19937& random) { return std::uniform_int_distribution<int>(0, 99)(random) < 2; }
+
+// The capture, as a failed check reports it, with the seed that draws it again.
+std::string Describe(int index, const Scenario& s, const Owed& owed, const Result& r, int seed) {
     std::ostringstream text;
     text << "capture " << index << ": " << Name(s.moment) << ", eye mode " << s.eyeMode << ", status "
          << s.status << ", images " << s.left << "/" << s.right << ", delay " << s.delayMs << " ms, time-out "
          << s.timeoutSec << " s; owed " << (owed.pending ? "pending " : "") << (owed.lost ? "lost" : "")
          << "; got " << r.ok << " with code " << r.code << " (before " << r.before << "), "
          << (r.enrolled ? "enrolled" : "no enrollment") << ", "
-         << std::chrono::duration_cast<std::chrono::milliseconds>(r.elapsed).count() << " ms";
+         << std::chrono::duration_cast<std::chrono::milliseconds>(r.elapsed).count()
+         << " ms (OCULANT_STRESS_SEED=" << seed << ")";
     return text.str();
 }
 
@@ -207,7 +219,7 @@ Result RunCapture(Oculant::COculant& reader, const Scenario& s) {
 // The outcome of the capture's own completion, as the camera scripted it.
 Outcome OwnCompletion(const Scenario& s, int before) {
     if (s.status != 1) {
-        return {false, CompletionCode(s.status)};
+        return {false, ExpectedFailureCode(s.status)};
     }
     const bool leftThere = !WantsLeft(s.eyeMode) || s.left == SYSIM_IMAGES_BMP;
     const bool rightThere = !WantsRight(s.eyeMode) || s.right == SYSIM_IMAGES_BMP;
@@ -239,57 +251,91 @@ std::set<Outcome> Allowed(const Scenario& s, const Result& r) {
     const Outcome own = OwnCompletion(s, r.before);
     switch (s.moment) {
     case Moment::InsideEnroll:
-        return {own};
+        return {own}; // ended inside the enroll call, before a stop can reach it
     case Moment::DuringWait:
-        return {own, stopped};
+        return {own, stopped}; // or the other thread's stop came first
     case Moment::AroundTheTimeOut:
     case Moment::AtTheSecond:
-        return {own, stopped, timedOut};
+        return {own, stopped, timedOut}; // or the time-out came first
     case Moment::Unanswered:
-        return {stopped, timedOut};
+        return {stopped, timedOut}; // only a stop or the time-out ends it
     case Moment::Dropped:
-        return {timedOut};
+        return {timedOut}; // nothing comes, not even for a stop
     }
     return {};
 }
 
 // --- Step 4: the checks ---------------------------------------------------------
 
-bool ImagePresent(const char* name) {
-    std::error_code error;
-    return fs::file_size(ExecutableFolder() / "images" / name, error) > 0 && !error;
+constexpr const char* kLeftImage = "enroll_left_irisimage_step0.bmp";
+constexpr const char* kRightImage = "enroll_right_irisimage_step0.bmp";
+
+::testing::AssertionResult EnrolledAsExpected(const Scenario& s, const Owed& owed, const Result& r) {
+    const Enrolls expected = ExpectedEnrollment(s, owed);
+    if (expected == Enrolls::Maybe || r.enrolled == (expected == Enrolls::Always)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << (r.enrolled ? "it started an enrollment, and must not have"
+                                                        : "it started no enrollment, and must have");
 }
 
-struct Paths {
-    std::string left;
-    std::string right;
-};
+::testing::AssertionResult OutcomeAllowed(const Scenario& s, const Result& r) {
+    const std::set<Outcome> allowed = Allowed(s, r);
+    if (allowed.count({r.ok, r.code}) == 1) {
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "the outcomes allowed:";
+    for (const Outcome& outcome : allowed) {
+        failure << " " << outcome.first << " with code " << outcome.second << ";";
+    }
+    return failure;
+}
 
-void CheckPaths(const Scenario& s, const Result& r, const Paths& paths, const std::string& where) {
+bool ImagePresent(const char* name) {
+    std::error_code error;
+    return fs::file_size(ImagesFolder() / name, error) > 0 && !error;
+}
+
+void CheckPaths(const Scenario& s, const Result& r, const std::string& where) {
     if (!r.ok) {
         EXPECT_EQ(r.left, "untouched-left") << where;
         EXPECT_EQ(r.right, "untouched-right") << where;
         return;
     }
-    EXPECT_EQ(r.left, WantsLeft(s.eyeMode) ? paths.left : "") << where;
-    EXPECT_EQ(r.right, WantsRight(s.eyeMode) ? paths.right : "") << where;
+    static const std::string folder = ImagesFolderText();
+    EXPECT_EQ(r.left, WantsLeft(s.eyeMode) ? folder + kLeftImage : "") << where;
+    EXPECT_EQ(r.right, WantsRight(s.eyeMode) ? folder + kRightImage : "") << where;
     // Every earlier enrollment had ended before this one started.
-    EXPECT_TRUE(!WantsLeft(s.eyeMode) || ImagePresent("enroll_left_irisimage_step0.bmp")) << where;
-    EXPECT_TRUE(!WantsRight(s.eyeMode) || ImagePresent("enroll_right_irisimage_step0.bmp")) << where;
+    EXPECT_TRUE(!WantsLeft(s.eyeMode) || ImagePresent(kLeftImage)) << where;
+    EXPECT_TRUE(!WantsRight(s.eyeMode) || ImagePresent(kRightImage)) << where;
 }
+
+bool TimedOut(const Result& r) { return !r.ok && r.code == Oculant::IRIS_ERR_TIMEOUT; }
+bool Stopped(const Result& r) { return !r.ok && r.code == -SYSIM_STATUS_STOPPED; }
 
 void CheckDuration(const Scenario& s, const Result& r, const std::string& where) {
     const auto timeout = std::chrono::seconds(std::max(s.timeoutSec, 0));
     EXPECT_LT(r.elapsed, timeout + kSlack) << where;
-    if (!r.ok && r.code == Oculant::IRIS_ERR_TIMEOUT) {
+    if (TimedOut(r)) {
         EXPECT_GE(r.elapsed, timeout) << where << ": a time-out never ends early";
     }
-    const bool ownCompletion = r.enrolled && (r.ok || r.code != -SYSIM_STATUS_STOPPED) &&
-                               r.code != Oculant::IRIS_ERR_TIMEOUT && s.moment == Moment::AtTheSecond;
-    if (ownCompletion) {
+    const bool endedByItsOwnCompletion = r.enrolled && !Stopped(r) && !TimedOut(r);
+    if (s.moment == Moment::AtTheSecond && endedByItsOwnCompletion) {
         EXPECT_GE(r.elapsed, std::chrono::milliseconds(s.delayMs)) << where << ": it waited for its own";
     }
 }
+
+// All of step 4 for one capture. A wrong enrollment or outcome is fatal: the
+// captures after it would be judged against a wrong account of what is owed.
+void CheckCapture(const Scenario& s, const Owed& owed, const Result& r, const std::string& where) {
+    ASSERT_TRUE(EnrolledAsExpected(s, owed, r)) << where;
+    ASSERT_TRUE(OutcomeAllowed(s, r)) << where;
+    CheckPaths(s, r, where);
+    CheckDuration(s, r, where);
+}
+
+// --- Between captures ----------------------------------------------------------
 
 // What this capture leaves for the next one.
 Owed After(const Scenario& s, const Owed& owed, const Result& r) {
@@ -298,24 +344,70 @@ Owed After(const Scenario& s, const Owed& owed, const Result& r) {
     return next;
 }
 
+// The one race the design accepts: a completion that comes after its capture
+// gave up on it can be taken for the next capture's. The test does not start
+// a capture inside that moment.
+void WaitOutAGivenUpCompletion(const Scenario& s, const Result& r, const std::string& where) {
+    const bool gaveUp = ValidMode(s.eyeMode) && !r.enrolled;
+    if (gaveUp && SySim_WaitIdle(0) == 0) {
+        ASSERT_EQ(SySim_WaitIdle(30000), 1) << where;
+    }
+}
+
+// Every code a capture here can leave.
+std::set<int> CodeUniverse() {
+    std::set<int> codes{0, Oculant::IRIS_ERR_EYE_MODE, Oculant::IRIS_ERR_IMAGE_FILE,
+                        Oculant::IRIS_ERR_TIMEOUT, -SYSIM_STATUS_STOPPED};
+    for (int status : kStatuses) {
+        if (status != 1) {
+            codes.insert(ExpectedFailureCode(status));
+        }
+    }
+    return codes;
+}
+
+// What the run covered.
+struct Tally {
+    int succeeded = 0;
+    int withOwed = 0; // captures that started with a completion owed
+};
+
 // The reader, the threads that stop and read beside it, and what they saw.
 class Stress : public ::testing::Test {
   protected:
     void SetUp() override {
         SySim_Reset();
-        fs::remove_all(ExecutableFolder() / "images");
+        fs::remove_all(ImagesFolder());
+        m_reader = std::make_unique<Oculant::COculant>();
     }
     void TearDown() override {
-        StopHelpers();
+        StopHelpers(); // before the reader goes, also after a failed assertion
+        m_reader.reset();
         EXPECT_EQ(SySim_WaitIdle(30000), 1);
         SySim_Reset();
     }
 
-    void StartHelpers(Oculant::COculant& reader, const std::set<int>& universe, int seed) {
-        m_stopper = std::thread([this, &reader, seed] {
+    // The camera draws its pictures on first use, slowly under valgrind;
+    // that belongs to no capture's bound, so a first capture takes it.
+    void InitAndWarmUp() {
+        ASSERT_TRUE(m_reader->InitIris(0));
+        SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+        Oculant::IrisDataInfo warmUp;
+        ASSERT_TRUE(m_reader->CollectIris(warmUp, Oculant::EYE_BOTH, 60));
+    }
+
+    // A close, which settles whatever is owed, and the initialisation after it.
+    void CloseAndInitAgain(const std::string& where) {
+        ASSERT_TRUE(m_reader->CleanUp()) << where;
+        ASSERT_TRUE(m_reader->InitIris(0)) << where;
+        ASSERT_EQ(SySim_WaitIdle(30000), 1) << where;
+    }
+
+    void StartHelpers(int seed) {
+        m_stopper = std::thread([this, seed] {
             std::mt19937 pace(static_cast<std::mt19937::result_type>(seed) + 1);
             while (m_running.load()) {
-                if (!reader.StopCollect()) {
+                if (!m_reader->StopCollect()) {
                     m_strangeCode = -2; // the camera accepts every stop here
                 }
                 ++m_stops;
@@ -323,9 +415,9 @@ class Stress : public ::testing::Test {
                     std::chrono::microseconds(pace() % 12000)); // pacing a load, not syncing
             }
         });
-        m_watcher = std::thread([this, &reader, universe] {
+        m_watcher = std::thread([this, universe = CodeUniverse()] {
             while (m_running.load()) {
-                const int code = reader.GetLastErrorCode();
+                const int code = m_reader->GetLastErrorCode();
                 if (universe.count(code) == 0) {
                     m_strangeCode = code;
                 }
@@ -345,6 +437,12 @@ class Stress : public ::testing::Test {
         }
     }
 
+    void Report(int captures, const Tally& tally) const {
+        std::printf("stress: %d captures, %d succeeded, %d with a completion owed, %lld stops, %lld reads\n",
+                    captures, tally.succeeded, tally.withOwed, m_stops.load(), m_reads.load());
+    }
+
+    std::unique_ptr<Oculant::COculant> m_reader;
     std::atomic<bool> m_running{true};
     std::atomic<long long> m_stops{0};
     std::atomic<long long> m_reads{0};
@@ -353,81 +451,40 @@ class Stress : public ::testing::Test {
     std::thread m_watcher;
 };
 
-// Every code a capture here can leave.
-std::set<int> CodeUniverse() {
-    std::set<int> codes{0, Oculant::IRIS_ERR_EYE_MODE, Oculant::IRIS_ERR_IMAGE_FILE,
-                        Oculant::IRIS_ERR_TIMEOUT, -SYSIM_STATUS_STOPPED};
-    for (int status : kStatuses) {
-        if (status != 1) {
-            codes.insert(CompletionCode(status));
-        }
-    }
-    return codes;
-}
-
 TEST_F(Stress, CapturesAtRandomMomentsWithStopsAndReadsOnOtherThreads) {
     const int captures = EnvInt("OCULANT_STRESS_CAPTURES", 4000);
     const int seed = EnvInt("OCULANT_STRESS_SEED", 1);
     std::printf("stress: %d captures, seed %d\n", captures, seed);
+    ASSERT_NO_FATAL_FAILURE(InitAndWarmUp());
+    StartHelpers(seed);
+
     std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
-
-    Oculant::COculant reader;
-    ASSERT_TRUE(reader.InitIris(0));
-    const std::string folder = PathText(ExecutableFolder()) + kSeparator + "images" + kSeparator;
-    const Paths paths{folder + "enroll_left_irisimage_step0.bmp",
-                      folder + "enroll_right_irisimage_step0.bmp"};
-
-    // The camera draws its pictures on first use, slowly under valgrind;
-    // that belongs to no capture's bound.
-    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
-    Oculant::IrisDataInfo warmUp;
-    ASSERT_TRUE(reader.CollectIris(warmUp, Oculant::EYE_BOTH, 60));
-    StartHelpers(reader, CodeUniverse(), seed);
-
     Budget budget{std::max(1, captures / 300), std::max(1, captures / 500)};
     Owed owed;
-    int succeeded = 0;
-    int withOwed = 0;
+    Tally tally;
     for (int i = 0; i < captures && !HasFailure(); ++i) {
         const Scenario s = Draw(random, budget);
         owed.pending = SySim_WaitIdle(0) == 0;
-        withOwed += owed.Any();
+        const Result r = RunCapture(*m_reader, s);
+        const std::string where = Describe(i, s, owed, r, seed);
+        ASSERT_NO_FATAL_FAILURE(CheckCapture(s, owed, r, where));
+        tally.succeeded += r.ok;
+        tally.withOwed += owed.Any();
 
-        const Result r = RunCapture(reader, s);
-        const std::string where =
-            Describe(i, s, owed, r) + " (OCULANT_STRESS_SEED=" + std::to_string(seed) + ")";
-
-        const Enrolls enrolls = ExpectedEnrollment(s, owed);
-        ASSERT_TRUE(enrolls == Enrolls::Maybe || r.enrolled == (enrolls == Enrolls::Always)) << where;
-        ASSERT_EQ(Allowed(s, r).count({r.ok, r.code}), 1u) << where;
-        CheckPaths(s, r, paths, where);
-        CheckDuration(s, r, where);
-        succeeded += r.ok;
-
-        const bool gaveUp = ValidMode(s.eyeMode) && !r.enrolled;
         owed = After(s, owed, r);
-        // The one race the design accepts: a completion that comes after its
-        // capture gave up on it can be taken for the next capture's. The
-        // test does not start a capture inside that moment.
-        if (gaveUp && SySim_WaitIdle(0) == 0) {
-            ASSERT_EQ(SySim_WaitIdle(30000), 1) << where;
-        }
-        // Now and then a close, which settles whatever is owed.
-        if (std::uniform_int_distribution<int>(0, 99)(random) < 2) {
-            ASSERT_TRUE(reader.CleanUp()) << where;
-            ASSERT_TRUE(reader.InitIris(0)) << where;
-            ASSERT_EQ(SySim_WaitIdle(30000), 1) << where;
+        ASSERT_NO_FATAL_FAILURE(WaitOutAGivenUpCompletion(s, r, where));
+        if (DrawAClose(random)) {
+            ASSERT_NO_FATAL_FAILURE(CloseAndInitAgain(where));
             owed = Owed{};
         }
     }
     StopHelpers();
-    reader.CleanUp(); // ends an enrollment left unanswered
+    m_reader->CleanUp(); // ends an enrollment left unanswered
     EXPECT_EQ(m_strangeCode.load(), -1)
         << "GetLastErrorCode or StopCollect gave something no capture can produce";
-    std::printf("stress: %d captures, %d succeeded, %d with a completion owed, %lld stops, %lld reads\n",
-                captures, succeeded, withOwed, m_stops.load(), m_reads.load());
-    EXPECT_GT(succeeded, 0);
-    EXPECT_GT(withOwed, 0);
+    Report(captures, tally);
+    EXPECT_GT(tally.succeeded, 0);
+    EXPECT_GT(tally.withOwed, 0);
 }
 
 } // namespace

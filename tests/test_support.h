@@ -1,5 +1,6 @@
-// Test support: the test executable's folder, the text the library uses for
-// a path, the environment, and running a child process.
+// Test support: the test executable's folder and the images folder beside
+// it, the text the library uses for a path, the environment, and running a
+// child process.
 #ifndef OCULANT_TESTS_TEST_SUPPORT_H
 #define OCULANT_TESTS_TEST_SUPPORT_H
 
@@ -28,6 +29,16 @@ inline int EnvInt(const char* name, int fallback) {
 // The narrow text of a path as the library writes it (the OEM code page on
 // Windows), converted by the test itself.
 std::string PathText(const std::filesystem::path& path);
+
+// The `images` folder beside the test executable, where the simulated camera
+// saves its images and the library looks for them.
+inline std::filesystem::path ImagesFolder() { return ExecutableFolder() / "images"; }
+
+// That folder as the library writes it, separator last: what every image path
+// it reports begins with.
+inline std::string ImagesFolderText() {
+    return PathText(ExecutableFolder()) + kSeparator + "images" + kSeparator;
+}
 
 // Sets an environment variable of this process; nullptr removes it.
 void SetEnv(const char* name, const char* value);
