@@ -88,8 +88,13 @@ INSTANTIATE_TEST_SUITE_P(Texts, WideToMultiByteTest,
                          ::testing::Values(OemCase{L"", ""},
                                            OemCase{L"C:\\Tools\\host.exe", "C:\\Tools\\host.exe"},
                                            OemCase{L"Caf\u00e9", "Caf\x82"},
-                                           // Characters code page 437 lacks become its default character.
-                                           OemCase{L"\u65e5\u672c\\x", "??\\x"}));
+                                           // Characters code page 437 lacks become its default
+                                           // character, never a look-alike that names another
+                                           // folder (L for \u0141, z for \u017a, 0xEE for the
+                                           // capital epsilon).
+                                           OemCase{L"\u65e5\u672c\\x", "??\\x"},
+                                           OemCase{L"\u0141\u00f3d\u017a", "?\xa2" "d?"},
+                                           OemCase{L"\u0395", "?"}));
 
 #endif
 

@@ -13,9 +13,12 @@ std::filesystem::path ExecutableFolder() {
 std::string PathText(const std::filesystem::path& path) {
     const std::wstring wide = path.wstring();
     const int size = static_cast<int>(wide.size());
-    const int n = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    // As the library writes it: a character the code page lacks becomes its
+    // default character, with no best fit.
+    const DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const int n = WideCharToMultiByte(CP_OEMCP, flags, wide.data(), size, nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, text.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(CP_OEMCP, flags, wide.data(), size, text.data(), n, nullptr, nullptr);
     return text;
 }
 

@@ -19,11 +19,15 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
 namespace Oculant {
 
 std::unique_ptr<char[]> WideToMultiByte(const wchar_t* text) {
+    // No best fit: it would turn a character the code page lacks into a
+    // look-alike (Ł into L), and the path into that of another file.
+    constexpr DWORD kFlags = WC_NO_BEST_FIT_CHARS;
     const int length = static_cast<int>(std::wcslen(text));
-    int n = length == 0 ? 0 : WideCharToMultiByte(CP_OEMCP, 0, text, length, nullptr, 0, nullptr, nullptr);
+    int n =
+        length == 0 ? 0 : WideCharToMultiByte(CP_OEMCP, kFlags, text, length, nullptr, 0, nullptr, nullptr);
     auto narrow = std::make_unique<char[]>(static_cast<std::size_t>(n) + 1);
     if (n > 0) {
-        n = WideCharToMultiByte(CP_OEMCP, 0, text, length, narrow.get(), n, nullptr, nullptr);
+        n = WideCharToMultiByte(CP_OEMCP, kFlags, text, length, narrow.get(), n, nullptr, nullptr);
     }
     narrow[static_cast<std::size_t>(n)] = '\0';
     return narrow;
