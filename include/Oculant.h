@@ -23,6 +23,15 @@
 #if defined(__GLIBCXX__) && defined(_GLIBCXX_USE_CXX11_ABI) && _GLIBCXX_USE_CXX11_ABI == 0
 #error "A host of _GLIBCXX_USE_CXX11_ABI=0 cannot use Oculant's class. Use oculant_c.h instead."
 #endif
+// Another standard library (libc++) has another std::string, and another C
+// runtime (the UCRT against msvcrt.dll) another heap for the record's
+// buffers: such hosts link too, and fail only when they run.
+#if OCULANT_BUILT_WITH_LIBSTDCXX && !defined(__GLIBCXX__)
+#error "This Oculant.dll uses libstdc++: a host of libc++ cannot use its class. Use oculant_c.h instead."
+#endif
+#if defined(__MINGW32__) && !OCULANT_BUILT_BY_MSVC && defined(_UCRT) != OCULANT_BUILT_WITH_UCRT
+#error "This Oculant.dll and this host use different C runtimes (msvcrt.dll, UCRT). Use oculant_c.h instead."
+#endif
 
 // Oculant_EXPORTS is defined by the build only while it compiles the DLL's
 // own sources; hosts see dllimport. OCULANT_STATIC is for a program that

@@ -3,6 +3,8 @@
 # interface, a host that cannot share the C++ class with this build; the same
 # host compiles with the C interface (or without the cause).
 #   header_refusal_test.sh old-string-abi CXX INCLUDE_DIR...
+#   header_refusal_test.sh other-cxx-library CXX INCLUDE_DIR...
+#   header_refusal_test.sh other-c-runtime CXX INCLUDE_DIR...
 #   header_refusal_test.sh msvc CLANG INCLUDE_DIR...
 set -uo pipefail
 mode=$1 compiler=$2
@@ -34,6 +36,28 @@ old-string-abi)
     run "$compiler" -std=c++17 -fsyntax-only "${includes[@]}" "$work/class_host.cpp"
     status=$?
     compiles "the same host with the C++11 string ABI"
+    ;;
+other-cxx-library)
+    # A stand-in for libc++: a standard library that is not libstdc++.
+    mkdir -p "$work/libcxx"
+    for header in memory string; do echo '#define _LIBCPP_VERSION 170000' >"$work/libcxx/$header"; done
+    run "$compiler" -std=c++17 -fsyntax-only -nostdinc++ -isystem "$work/libcxx" "${includes[@]}" "$work/class_host.cpp"
+    status=$?
+    refused "a host of libc++ cannot use its class"
+    refused "Use oculant_c.h instead."
+    run "$compiler" -std=c++17 -fsyntax-only -nostdinc++ -isystem "$work/libcxx" "${includes[@]}" -x c++ "$work/c_host.c"
+    status=$?
+    compiles "a libc++ host of the C interface"
+    ;;
+other-c-runtime)
+    # The MinGW-w64 headers as a UCRT toolchain sets them up.
+    run "$compiler" -std=c++17 -fsyntax-only -D_UCRT "${includes[@]}" "$work/class_host.cpp"
+    status=$?
+    refused "different C runtimes (msvcrt.dll, UCRT)"
+    refused "Use oculant_c.h instead."
+    run "$compiler" -std=c++17 -fsyntax-only -D_UCRT "${includes[@]}" -x c++ "$work/c_host.c"
+    status=$?
+    compiles "a UCRT host of the C interface"
     ;;
 msvc)
     # clang with MSVC's target defines _MSC_VER as MSVC does, and needs no
