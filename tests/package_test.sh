@@ -38,6 +38,12 @@ x86_64-w64-mingw32-objdump -h "$package/Oculant.dll.debug" | grep -q '\.debug_in
 x86_64-w64-mingw32-objcopy --dump-section .gnu_debuglink="$work/link" "$dll" "$work/dll-copy"
 [ "$(tr -d '\0' <"$work/link" | head -c 17)" = Oculant.dll.debug ] || fail "the debug link names another file"
 
+# An import library made from the def alone, as a toolchain without one would
+# make it, imports from Oculant.dll.
+x86_64-w64-mingw32-dlltool -d "$work/Oculant/lib/Oculant.def" -l "$work/from-def.a" ||
+    fail "dlltool cannot read lib/Oculant.def"
+grep -qa 'Oculant\.dll' "$work/from-def.a" || fail "an import library made from lib/Oculant.def names no DLL"
+
 cmake --install "$build" --prefix "$work/sim" --component SimCamera >/dev/null
 bash "$source/tests/c_host_test.sh" "$work/Oculant" "$work/sim" "$emulator" "$source"
 bash "$source/tests/consumer_test.sh" --prefix "$work/Oculant" "$work/sim" "$source" "$emulator"
