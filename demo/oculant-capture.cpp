@@ -83,10 +83,11 @@ void PrintUsage() {
                 "  --help, -h    print this and exit\n");
 }
 
-// An argument as a usage error shows it: control characters would break the
+// An argument as a usage error shows it: between quotes, so that an empty
+// one is seen, and with control characters as '?', which would break the
 // error's one line.
 std::string Shown(const char* text) {
-    std::string shown(text);
+    std::string shown = std::string("\"") + text + "\"";
     for (char& c : shown) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
             c = '?';
@@ -172,7 +173,9 @@ std::string Failure(int code, const Options& options, const StopOutcome& stop) {
     case Oculant::IRIS_ERR_BUSY:
         return "the reader was already busy with a capture or an initialisation";
     default:
-        return stop.accepted ? "the capture was stopped: the camera ended it with a failure"
+        // An accepted stop may have come before the enrollment started, so
+        // the failure need not be the stop's.
+        return stop.accepted ? "the camera ended the capture with a failure after StopCollect was accepted"
                              : "the camera refused the capture or reported a failure";
     }
 }

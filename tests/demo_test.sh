@@ -66,7 +66,14 @@ check "image missing" 1 "" 'image is missing or empty \(error 50002\)$' $fast SY
 check "failed completion" 1 "" 'failure \(error 12\)$' $fast SYUIRIS_SIM_STATUS=-12 --
 check "refused initialisation" 1 "" 'could not be initialised \(error 5\)$' \
     SYUIRIS_SIM_RESULT_Sykean_InitIris=-5 -- --init -1
-check "stopped capture" 1 "" 'stopped.*\(error 4\)$' SYUIRIS_SIM_DELAY_MS=600000 -- --stop-after 300 --timeout 60
+stopped_failure='the camera ended the capture with a failure after StopCollect was accepted'
+check "stopped capture" 1 "" "^oculant-capture: $stopped_failure \\(error 4\\)\$" \
+    SYUIRIS_SIM_DELAY_MS=600000 -- --stop-after 300 --timeout 60
+# A stop at 0 ms may come before the enrollment, which then fails on its own:
+# either way the line claims no stop.
+check "failed completion after a stop at 0 ms" 1 "" \
+    "^oculant-capture: ($stopped_failure|the camera refused the capture or reported a failure) \\(error 3\\)\$" \
+    SYUIRIS_SIM_COMPLETION=inline SYUIRIS_SIM_STATUS=-3 -- --stop-after 0
 check "refused stop, the capture completes" 0 "$left"$'\n'"$right" \
     '^oculant-capture: StopCollect was refused \(error 7\)$' $refused_stop SYUIRIS_SIM_DELAY_MS=3000 -- --stop-after 100
 check "refused stop, then the time-out" 1 "" \
@@ -77,14 +84,22 @@ check "refused stop, then the time-out" 1 "" \
 check "help" 0 "$usage" '' -- --help
 check "help, short" 0 "$usage" '' -- -h
 check "help after an option" 0 "$usage" '' -- --eye left --help
-check "unknown eye" 2 "" '^oculant-capture: cannot use --eye sideways \(try --help\)$' -- --eye sideways
+check "unknown eye" 2 "" '^oculant-capture: cannot use --eye "sideways" \(try --help\)$' -- --eye sideways
 check "unknown option leaves the next argument alone" 2 "" \
-    '^oculant-capture: unknown option --bogus \(try --help\)$' -- --bogus --eye left
-check "an argument that is no option" 2 "" '^oculant-capture: unknown option left \(try --help\)$' -- left
+    '^oculant-capture: unknown option "--bogus" \(try --help\)$' -- --bogus --eye left
+check "an argument that is no option" 2 "" '^oculant-capture: unknown option "left" \(try --help\)$' -- left
 check "option without its value" 2 "" '^oculant-capture: --timeout needs a value \(try --help\)$' -- --eye left --timeout
-check "negative stop-after" 2 "" '^oculant-capture: cannot use --stop-after -1 \(try --help\)$' -- --stop-after -1
-check "time-out not a whole number" 2 "" '^oculant-capture: cannot use --timeout 5s \(try --help\)$' -- --timeout 5s
-check "an error before --help" 2 "" '^oculant-capture: unknown option --bogus \(try --help\)$' -- --bogus --help
+check "negative stop-after" 2 "" '^oculant-capture: cannot use --stop-after "-1" \(try --help\)$' -- --stop-after -1
+check "time-out not a whole number" 2 "" '^oculant-capture: cannot use --timeout "5s" \(try --help\)$' -- --timeout 5s
+check "an error before --help" 2 "" '^oculant-capture: unknown option "--bogus" \(try --help\)$' -- --bogus --help
+# An argument is shown between quotes, so that an empty one shows, and with
+# each control character as '?', so that the error stays one line.
+check "an empty argument" 2 "" '^oculant-capture: unknown option "" \(try --help\)$' -- ''
+check "an empty value" 2 "" '^oculant-capture: cannot use --eye "" \(try --help\)$' -- --eye ''
+check "control characters in an argument" 2 "" '^oculant-capture: unknown option "a\?b\?" \(try --help\)$' \
+    -- $'a\tb\x7f'
+check "control characters in a value" 2 "" '^oculant-capture: cannot use --init "1\?2" \(try --help\)$' \
+    -- --init $'1\n2'
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

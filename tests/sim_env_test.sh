@@ -95,6 +95,33 @@ check "a new value is named again, an old one not" \
 check "a line break in the value" "both" "both -90" "${s}COMPLETION=\"in\\x0aline\"" $'SYUIRIS_SIM_COMPLETION=in\nline'
 check "a quote in the value" "both" "both -90" "${s}COMPLETION=\"a\\x22b\"" "${s}COMPLETION=a\"b"
 
+# Values outside ASCII, given in the environment as UTF-8 (under Wine they
+# reach the process as the same characters in UTF-16): no character is taken
+# for the digit, sign or letter it resembles, and the value is named by its
+# UTF-8 bytes.
+check "a word in fullwidth letters" "both" "both -90" \
+    "${s}COMPLETION=\"\\xef\\xbd\\x8e\\xef\\xbd\\x85\\xef\\xbd\\x96\\xef\\xbd\\x85\\xef\\xbd\\x92\"" ${s}COMPLETION=ｎｅｖｅｒ
+check "a delay in fullwidth digits" "both" "both -90" \
+    "${s}DELAY_MS=\"\\xef\\xbc\\x95\\xef\\xbc\\x90\\xef\\xbc\\x90\\xef\\xbc\\x90\"" ${s}DELAY_MS=５０００
+check "a status with a fullwidth minus" "left" "left -90" "${s}STATUS=\"\\xef\\xbc\\x8d\\xef\\xbc\\x93\"" \
+    ${s}STATUS=－３
+check "a result with a minus sign" "init stop" "init -90;stop 1" \
+    "${s}RESULT_Sykean_InitIris=\"\\xe2\\x88\\x92\\xef\\xbc\\x95\"" ${s}RESULT_Sykean_InitIris=−５
+check "a word with a letter outside ASCII" "right" "right -90" "${s}IMAGES=\"bmp\\xc5\\x82\"" ${s}IMAGES=bmpł
+
+# A change the host makes while it runs counts from the next call, made in
+# the process's environment (SetEnvironmentVariableW on Windows, as C# and
+# Python hosts make it) or through the C runtime (_putenv).
+check "a change at run time" \
+    "handlers both setenv:${s}COMPLETION=inline both wait setenv:${s}RESULT_Sykean_Stop=-7 stop setenv:${s}RESULT_Sykean_Stop= stop" \
+    "handlers 1 1;both -90;setenv:${s}COMPLETION=inline set;both 1;wait 1;setenv:${s}RESULT_Sykean_Stop=-7 set;stop -7;setenv:${s}RESULT_Sykean_Stop= set;stop 1" \
+    "${s}COMPLETION=\"bogus\"" ${s}COMPLETION=bogus
+check "a value outside ASCII set at run time" "setenv:${s}DELAY_MS=５ both" "setenv:${s}DELAY_MS=５ set;both -90" \
+    "${s}DELAY_MS=\"\\xef\\xbc\\x95\""
+check "a change through the C runtime" "putenv:${s}COMPLETION=bogus both putenv:${s}COMPLETION=inline handlers both wait" \
+    "putenv:${s}COMPLETION=bogus set;both -90;putenv:${s}COMPLETION=inline set;handlers 1 1;both 1;wait 1" \
+    "${s}COMPLETION=\"bogus\""
+
 # What the camera reads, read in silence.
 check "every readable value" "handlers both wait stop" "handlers 1 1;both 1;wait -12;stop -7" "" \
     ${s}COMPLETION=inline ${s}DELAY_MS=0 ${s}STATUS=-12 ${s}IMAGES=bmp ${s}RESULT_Sykean_Stop=-7
@@ -104,6 +131,37 @@ check "the int range's ends" "init stop" "init -2147483648;stop 2147483647" "" \
     ${s}RESULT_Sykean_InitIris=-2147483648 ${s}RESULT_Sykean_Stop=2147483647 ${s}DELAY_MS=2147483647
 check "empty values are the defaults" "handlers right wait stop" "handlers 1 1;right 1;wait 1;stop 1" "" \
     ${s}COMPLETION= ${s}DELAY_MS= ${s}STATUS= ${s}IMAGES= ${s}RESULT_Sykean_Stop=
+
+# check_trace NAME STEPS TRACED [ENV...]: TRACED is the trace file's lines,
+# ';' between them. The file is named outside ASCII, in the host's form of
+# the path.
+trace=$scratch/trace-ł.txt
+trace_name=$trace
+[ -z "$runner" ] || trace_name='Z:'$(tr / '\\' <<<"$trace")
+check_trace() {
+    local name=$1 steps=$2 traced=$3
+    shift 3
+    rm -f "$trace"
+    # shellcheck disable=SC2086 # the steps are words
+    env "$@" "${command[@]}" "$out_file" $steps 2>"$scratch/err" </dev/null
+    local status=$?
+    local lines
+    lines=$(tr -d '\r' <"$trace" 2>/dev/null | paste -sd ';')
+    if [ "$status" -ne 0 ] || [ "$lines" != "$traced" ] || [ -s "$scratch/err" ]; then
+        echo "FAIL $name: exit $status"
+        echo "  traced: $lines"
+        echo "  expected: $traced"
+        echo "  stderr: $(cat "$scratch/err")"
+        failures=$((failures + 1))
+    else
+        echo "ok   $name"
+        passed=$((passed + 1))
+    fi
+}
+
+check_trace "a trace file named outside ASCII" "init stop" $'Sykean_InitIris\t-1\t;Sykean_Stop' \
+    "${s}TRACE=$trace_name"
+check_trace "a trace file named at run time" "init setenv:${s}TRACE=$trace_name stop" "Sykean_Stop"
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

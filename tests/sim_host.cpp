@@ -7,9 +7,18 @@
 //   left | right | both   start an enrollment
 //   wait      wait up to 30 s for a completion
 //   stop      Sykean_Stop()
-//   setenv:NAME=VALUE   set an environment variable of the process
+//   setenv:NAME=VALUE   set a variable of the process's environment, as a
+//             C# or Python host does (on Windows SetEnvironmentVariableW)
+//   putenv:NAME=VALUE   set it through the C runtime, as a C host does
 //   exit=N    return N from main at once
+// On Windows the arguments are taken from the wide command line, so that a
+// value reaches SetEnvironmentVariableW with no character lost to the ANSI
+// code page.
 #include "SyUIris.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +27,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,23 +53,74 @@ std::string Wait() {
     return std::to_string(g_status);
 }
 
-// Through the C runtime, whose environment the camera's getenv reads.
-std::string SetEnv(const std::string& assignment) {
 #if defined(_WIN32)
-    return _putenv(assignment.c_str()) == 0 ? "set" : "failed";
-#else
+std::wstring Wide(const std::string& utf8) {
+    const int size = static_cast<int>(utf8.size());
+    std::wstring wide(
+        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), static_cast<int>(wide.size()));
+    return wide;
+}
+
+std::string Utf8(const wchar_t* wide) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) {
+        return std::string();
+    }
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), size, nullptr, nullptr);
+    utf8.pop_back(); // the terminator
+    return utf8;
+}
+#endif
+
+// The arguments as UTF-8.
+std::vector<std::string> Arguments(int argc, char** argv) {
+#if defined(_WIN32)
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide != nullptr && count == argc) {
+        std::vector<std::string> args;
+        args.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            args.push_back(Utf8(wide[i]));
+        }
+        LocalFree(wide);
+        return args;
+    }
+    LocalFree(wide);
+#endif
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+std::string SetEnv(const std::string& assignment) {
     const auto equals = assignment.find('=');
     if (equals == std::string::npos) {
         return "failed";
     }
     const std::string name = assignment.substr(0, equals);
-    return setenv(name.c_str(), assignment.c_str() + equals + 1, 1) == 0 ? "set" : "failed";
+    const std::string value = assignment.substr(equals + 1);
+#if defined(_WIN32)
+    return SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str()) ? "set" : "failed";
+#else
+    return setenv(name.c_str(), value.c_str(), 1) == 0 ? "set" : "failed";
+#endif
+}
+
+std::string PutEnv(const std::string& assignment) {
+#if defined(_WIN32)
+    return _putenv(assignment.c_str()) == 0 ? "set" : "failed";
+#else
+    return SetEnv(assignment);
 #endif
 }
 
 std::string Run(const std::string& step) {
     if (step.rfind("setenv:", 0) == 0) {
         return SetEnv(step.substr(7));
+    }
+    if (step.rfind("putenv:", 0) == 0) {
+        return PutEnv(step.substr(7));
     }
     if (step == "handlers") {
         const int both = Sykean_SetEnrollBothCallBack(OnCompletion);
@@ -100,8 +161,9 @@ int main(int argc, char** argv) {
     if (out == nullptr) {
         return 2;
     }
-    for (int i = 2; i < argc; ++i) {
-        const std::string step = argv[i];
+    const std::vector<std::string> args = Arguments(argc, argv);
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const std::string& step = args[i];
         if (step.rfind("exit=", 0) == 0) {
             std::fclose(out);
             return std::atoi(step.c_str() + 5);

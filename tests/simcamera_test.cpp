@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -560,11 +564,11 @@ TEST_F(SimCameraTest, EnrollCountCountsAcceptedEnrollmentsRecordedOrNot) {
     EXPECT_EQ(SySim_EnrollCount(), 0);
 }
 
-// Sets (or with nullptr removes) a variable where the camera's getenv reads
-// it: the C runtime's environment, which the process's own does not update.
+// Sets (or with nullptr removes) a variable where the camera reads it: on
+// Windows the process's environment, on POSIX the C runtime's.
 void SetRuntimeEnv(const std::string& name, const char* value) {
 #if defined(_WIN32)
-    _putenv((name + "=" + (value != nullptr ? value : "")).c_str());
+    SetEnvironmentVariableA(name.c_str(), value);
 #else
     if (value != nullptr) {
         setenv(name.c_str(), value, 1);

@@ -16,6 +16,16 @@ void RemoveImage(const char* fileName);
 
 unsigned long long CurrentThreadId();
 
+// The process's environment variable `name` as UTF-8, read afresh at each
+// call, so that a change the host makes while it runs counts; empty when it
+// is unset or empty. On Windows it is the process's own environment, not the
+// C runtime's copy in the ANSI code page, which misses the host's later
+// changes and whose best-fit mapping turns a fullwidth digit into a digit.
+std::string EnvironmentText(const char* name);
+// Appends `text` to the file at `path` (UTF-8), creating it. False when it
+// cannot.
+bool AppendToFile(const std::string& path, const std::string& text);
+
 } // namespace sim::platform
 
 #endif

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace sim::platform {
@@ -43,5 +44,19 @@ bool WriteImage(const char* fileName, const std::string& bytes) {
 void RemoveImage(const char* fileName) { std::remove((ImagesFolder() + fileName).c_str()); }
 
 unsigned long long CurrentThreadId() { return static_cast<unsigned long long>(gettid()); }
+
+std::string EnvironmentText(const char* name) {
+    const char* text = std::getenv(name);
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+bool AppendToFile(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && ok;
+}
 
 } // namespace sim::platform

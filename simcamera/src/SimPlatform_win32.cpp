@@ -35,6 +35,31 @@ std::wstring Widen(const char* ascii) {
     return wide;
 }
 
+// UTF-8 as UTF-16; an invalid byte becomes U+FFFD.
+std::wstring WideFromUtf8(const std::string& utf8) {
+    const int size = static_cast<int>(utf8.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+    return wide;
+}
+
+// UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf8FromWide(const wchar_t* wide, int length) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
+// Writes all of `bytes` to an open file.
+bool WriteAll(HANDLE file, const std::string& bytes) {
+    DWORD written = 0;
+    return bytes.empty() ||
+           (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size());
+}
+
 } // namespace
 
 bool PrepareImagesFolder(bool create) {
@@ -54,10 +79,7 @@ bool WriteImage(const char* fileName, const std::string& bytes) {
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    DWORD written = 0;
-    const bool ok = bytes.empty() ||
-                    (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                     written == bytes.size());
+    const bool ok = WriteAll(file, bytes);
     CloseHandle(file);
     return ok;
 }
@@ -68,5 +90,35 @@ void RemoveImage(const char* fileName) {
 }
 
 unsigned long long CurrentThreadId() { return GetCurrentThreadId(); }
+
+// The buffer grows until the value fits: another thread may lengthen it
+// between two calls.
+std::string EnvironmentText(const char* name) {
+    const std::wstring wideName = Widen(name);
+    std::vector<wchar_t> buffer(256);
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(buffer.size());
+        const DWORD length = GetEnvironmentVariableW(wideName.c_str(), buffer.data(), size);
+        if (length == 0) {
+            return std::string();
+        }
+        if (length < size) {
+            return Utf8FromWide(buffer.data(), static_cast<int>(length));
+        }
+        buffer.resize(length);
+    }
+}
+
+bool AppendToFile(const std::string& path, const std::string& text) {
+    HANDLE file =
+        CreateFileW(WideFromUtf8(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool ok = WriteAll(file, text);
+    CloseHandle(file);
+    return ok;
+}
 
 } // namespace sim::platform

@@ -1,10 +1,10 @@
 #include "SimSettings.h"
 
+#include "SimPlatform.h"
+
 #include <charconv>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace sim {
 namespace {
@@ -32,19 +32,13 @@ const std::pair<const char*, SySimImages> kImages[] = {{"bmp", SYSIM_IMAGES_BMP}
                                                        {"none", SYSIM_IMAGES_NONE},
                                                        {"keep", SYSIM_IMAGES_KEEP}};
 
-// A variable's text; nullptr when it is unset or empty, which both mean the
-// default.
-const char* EnvText(const char* name) {
-    const char* text = std::getenv(name);
-    return text != nullptr && *text != '\0' ? text : nullptr;
-}
-
 // A whole decimal integer within [low, high]: no space, no '+', nothing
-// after the digits.
-bool ParseInt(const char* text, long long low, long long high, int& out) {
-    const char* const end = text + std::strlen(text);
+// after the digits. The text is UTF-8, so no character outside ASCII can pass
+// for a digit or a sign.
+bool ParseInt(const std::string& text, long long low, long long high, int& out) {
+    const char* const end = text.data() + text.size();
     long long value = 0;
-    const auto [last, error] = std::from_chars(text, end, value);
+    const auto [last, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc() || last != end || value < low || value > high) {
         return false;
     }
@@ -54,17 +48,17 @@ bool ParseInt(const char* text, long long low, long long high, int& out) {
 
 // A value as printable text on one line: other bytes, quotes and
 // backslashes as \xNN.
-std::string Shown(const char* value) {
+std::string Shown(const std::string& value) {
     static const char kDigits[] = "0123456789abcdef";
     std::string shown;
-    for (const char* p = value; *p != '\0'; ++p) {
-        const auto byte = static_cast<unsigned char>(*p);
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\') {
             shown += "\\x";
             shown += kDigits[byte >> 4];
             shown += kDigits[byte & 0x0F];
         } else {
-            shown += *p;
+            shown += c;
         }
     }
     return shown;
@@ -160,8 +154,9 @@ std::optional<Behaviour> Settings::Current() {
 }
 
 bool Settings::EnvInt(const std::string& name, long long low, long long high, int& out, const char* failing) {
-    const char* text = EnvText(name.c_str());
-    if (text == nullptr || ParseInt(text, low, high, out)) {
+    // Unset and empty both mean the default.
+    const std::string text = platform::EnvironmentText(name.c_str());
+    if (text.empty() || ParseInt(text, low, high, out)) {
         return true;
     }
     ReportUnreadable(name, text, "an integer from " + std::to_string(low) + " to " + std::to_string(high),
@@ -171,13 +166,13 @@ bool Settings::EnvInt(const std::string& name, long long low, long long high, in
 
 template <class Value, std::size_t N>
 bool Settings::EnvWord(const char* name, const std::pair<const char*, Value> (&words)[N], Value& out) {
-    const char* text = EnvText(name);
-    if (text == nullptr) {
+    const std::string text = platform::EnvironmentText(name);
+    if (text.empty()) {
         return true;
     }
     std::string expected = "one of ";
     for (const auto& word : words) {
-        if (std::strcmp(text, word.first) == 0) {
+        if (text == word.first) {
             out = word.second;
             return true;
         }
@@ -188,8 +183,8 @@ bool Settings::EnvWord(const char* name, const std::pair<const char*, Value> (&w
 }
 
 // One line, written at once, the first time the variable holds this value.
-void Settings::ReportUnreadable(const std::string& name, const char* value, const std::string& expected,
-                                const char* failing) {
+void Settings::ReportUnreadable(const std::string& name, const std::string& value,
+                                const std::string& expected, const char* failing) {
     if (!m_reported.insert(name + "=" + value).second) {
         return;
     }

@@ -52,7 +52,7 @@ class Settings {
     bool EnvInt(const std::string& name, long long low, long long high, int& out, const char* failing);
     template <class Value, std::size_t N>
     bool EnvWord(const char* name, const std::pair<const char*, Value> (&words)[N], Value& out);
-    void ReportUnreadable(const std::string& name, const char* value, const std::string& expected,
+    void ReportUnreadable(const std::string& name, const std::string& value, const std::string& expected,
                           const char* failing);
 
     bool m_scripted = false;

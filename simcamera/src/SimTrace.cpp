@@ -1,7 +1,7 @@
 #include "SimTrace.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "SimPlatform.h"
+
 #include <mutex>
 
 namespace sim {
@@ -21,18 +21,14 @@ std::string HexText(const char* text) {
 }
 
 void TraceLine(const std::string& line) {
-    const char* path = std::getenv("SYUIRIS_SIM_TRACE");
-    if (path == nullptr || *path == '\0') {
+    const std::string path = platform::EnvironmentText("SYUIRIS_SIM_TRACE");
+    if (path.empty()) {
         return;
     }
     // Calls and completions come from several threads; one line at a time.
     static std::mutex traceMutex;
     std::lock_guard<std::mutex> lock(traceMutex);
-    if (std::FILE* file = std::fopen(path, "ab")) {
-        std::fwrite(line.data(), 1, line.size(), file);
-        std::fputc('\n', file);
-        std::fclose(file);
-    }
+    platform::AppendToFile(path, line + "\n");
 }
 
 } // namespace sim
