@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, WideToMultiByteTest,
                                            // folder (L for \u0141, z for \u017a, 0xEE for the
                                            // capital epsilon).
                                            OemCase{L"\u65e5\u672c\\x", "??\\x"},
-                                           OemCase{L"\u0141\u00f3d\u017a", "?\xa2" "d?"},
+                                           OemCase{L"\u0141\u00f3d\u017a", "?\242d?"}, // 0xA2 for \u00f3
                                            OemCase{L"\u0395", "?"}));
 
 #endif
