@@ -19,9 +19,19 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
 #include <io.h>
+#include <shellapi.h>
 #define OCULANT_ISATTY _isatty
 #define OCULANT_FILENO _fileno
 #else
@@ -133,21 +143,22 @@ enum class Request { Capture, Help, UsageError };
 
 // What the command line asks for, options read in order; a usage error is
 // reported as it is met.
-Request ParseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string name = argv[i];
+Request ParseOptions(const std::vector<std::string>& arguments, Options& options) {
+    const std::size_t count = arguments.size();
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::string& name = arguments[i];
         if (name == "--help" || name == "-h") {
             return Request::Help;
         }
         if (!IsOption(name)) {
-            UsageError("unknown option " + Shown(argv[i]));
+            UsageError("unknown option " + Shown(name.c_str()));
             return Request::UsageError;
         }
-        if (i + 1 == argc) {
+        if (i + 1 == count) {
             UsageError(name + " needs a value");
             return Request::UsageError;
         }
-        const char* value = argv[++i];
+        const char* value = arguments[++i].c_str();
         if (!SetOption(name, value, options)) {
             UsageError("cannot use " + name + " " + Shown(value));
             return Request::UsageError;
@@ -295,11 +306,34 @@ int Capture(const Options& options) {
     return 0;
 }
 
+// The command line as UTF-8. On Windows the narrow argv is in the ANSI code
+// page, whose best fit would read an l with a stroke as "l" and fullwidth
+// digits as digits; the wide command line has the characters as typed.
+std::vector<std::string> Arguments(int argc, char** argv) {
+#if defined(_WIN32)
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide != nullptr) {
+        std::vector<std::string> arguments;
+        for (int i = 0; i < count; ++i) {
+            const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+            std::string utf8(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8.data(), size, nullptr, nullptr);
+            utf8.resize(std::strlen(utf8.c_str()));
+            arguments.push_back(utf8);
+        }
+        LocalFree(wide);
+        return arguments;
+    }
+#endif
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    switch (ParseOptions(argc, argv, options)) {
+    switch (ParseOptions(Arguments(argc, argv), options)) {
     case Request::Help:
         PrintUsage();
         return 0;

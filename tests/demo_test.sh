@@ -100,6 +100,12 @@ check "control characters in an argument" 2 "" '^oculant-capture: unknown option
     -- $'a\tb\x7f'
 check "control characters in a value" 2 "" '^oculant-capture: cannot use --init "1\?2" \(try --help\)$' \
     -- --init $'1\n2'
+# Arguments as typed: no code page's best fit turns a look-alike into a value
+# the demo takes (an l with a stroke into l, a fullwidth 5 into 5), and the
+# error shows them as UTF-8.
+check "a look-alike of a value" 2 "" '^oculant-capture: cannot use --eye "łeft" \(try --help\)$' -- --eye 'łeft'
+check "a fullwidth digit" 2 "" '^oculant-capture: cannot use --timeout "５" \(try --help\)$' -- --timeout '５'
+check "a non-ASCII option" 2 "" '^oculant-capture: unknown option "--ëye" \(try --help\)$' -- --ëye left
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]
