@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -316,10 +317,10 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     if (wide != nullptr) {
         std::vector<std::string> arguments;
         for (int i = 0; i < count; ++i) {
-            const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-            std::string utf8(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8.data(), size, nullptr, nullptr);
-            utf8.resize(std::strlen(utf8.c_str()));
+            const int length = static_cast<int>(std::wcslen(wide[i]));
+            const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], length, nullptr, 0, nullptr, nullptr);
+            std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+            WideCharToMultiByte(CP_UTF8, 0, wide[i], length, utf8.data(), size, nullptr, nullptr);
             arguments.push_back(utf8);
         }
         LocalFree(wide);

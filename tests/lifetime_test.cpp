@@ -3,7 +3,7 @@
 
 #include "Oculant.h"
 #include "SyUIrisSim.h"
-#include "failing_allocator.h"
+#include "test_allocator.h"
 #include "sim_calls.h"
 #include "test_support.h"
 

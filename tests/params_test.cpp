@@ -1,49 +1,22 @@
 // The parameter documents, byte for byte, and how they reach the camera.
 
-// operator new and delete replaced on top of malloc and free, to count the
-// allocations of a build; GCC then takes the free in delete for a mismatch
-// with new.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
 #include "SyUIrisSim.h"
 #include "operator/C308Operator.h"
 #include "params/ParamDocuments.h"
 #include "sim_calls.h"
+#include "test_allocator.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <climits>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
 #include <string>
 
 using Oculant::BuildCameraParams;
 using Oculant::BuildIrisParams;
 using Oculant::C308Operator;
 using Oculant::ParamMember;
-
-namespace {
-
-// Every allocation through this executable's operator new, the library's
-// objects linked in included.
-std::atomic<unsigned long> g_allocations{0};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -146,10 +119,10 @@ TEST(ParamTables, NamesAreLowerCaseLettersDigitsAndUnderscores) {
 }
 
 // What `build` allocates, the text it returns included.
-template <class Build> unsigned long AllocationsOf(Build build) {
-    const unsigned long before = g_allocations.load();
+template <class Build> std::uint64_t AllocationsOf(Build build) {
+    const std::uint64_t before = AllocationCount();
     const std::string text = build();
-    return g_allocations.load() - before;
+    return AllocationCount() - before;
 }
 
 // Each text is reserved once at its bound, the key escaped at worst

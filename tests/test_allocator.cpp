@@ -4,7 +4,7 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 
-#include "failing_allocator.h"
+#include "test_allocator.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -14,14 +14,18 @@
 namespace {
 
 std::atomic<AllocationFailure> g_failNextLarge{AllocationFailure::None};
+std::atomic<std::uint64_t> g_allocations{0};
 
 } // namespace
+
+std::uint64_t AllocationCount() { return g_allocations.load(); }
 
 void FailNextLargeAllocation(AllocationFailure failure) { g_failNextLarge = failure; }
 
 bool LargeAllocationFailureArmed() { return g_failNextLarge.load() != AllocationFailure::None; }
 
 void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (size >= kIrisTextSize) {
         switch (g_failNextLarge.exchange(AllocationFailure::None)) {
         case AllocationFailure::BadAlloc:

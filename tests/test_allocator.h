@@ -1,11 +1,17 @@
 // Replaces the global operator new of the test executable that links
-// failing_allocator.cpp, so that a test can make one large allocation fail.
-// In a native build the library takes its memory from it too; a Windows DLL
-// carries its own allocator, so there the failure reaches only the test.
-#ifndef OCULANT_TESTS_FAILING_ALLOCATOR_H
-#define OCULANT_TESTS_FAILING_ALLOCATOR_H
+// test_allocator.cpp, so that a test can count the allocations of a call and
+// make one large allocation fail. The library's objects linked into the
+// executable, and in a native build the library itself, take their memory
+// from it too; a Windows DLL carries its own allocator, so there a failure
+// reaches only the test.
+#ifndef OCULANT_TESTS_TEST_ALLOCATOR_H
+#define OCULANT_TESTS_TEST_ALLOCATOR_H
 
 #include <cstddef>
+#include <cstdint>
+
+// Every allocation made through the replaced operator new so far.
+std::uint64_t AllocationCount();
 
 // Both parameter texts are built before anything is sent, and the iris
 // text, the only allocation this large on the way, is built second.
