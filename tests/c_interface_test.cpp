@@ -1,9 +1,9 @@
 // The C interface of Oculant.dll, through the real DLL: each call, the image
 // paths in the caller's buffers, and every failure as a code.
 #include "SyUIrisSim.h"
-#include "test_allocator.h"
 #include "oculant_c.h"
 #include "sim_calls.h"
+#include "test_allocator.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

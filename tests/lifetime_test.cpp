@@ -3,8 +3,8 @@
 
 #include "Oculant.h"
 #include "SyUIrisSim.h"
-#include "test_allocator.h"
 #include "sim_calls.h"
+#include "test_allocator.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
