@@ -139,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, InitRefusalTest,
 TEST_F(CaptureTest, AFailedInitRegistersNoHandlerSoACaptureTimesOut) {
     SySim_SetNextResult("Sykean_InitIris", -5);
     ASSERT_FALSE(reader->InitIris(0));
+    SySim_SetResult("Sykean_EnrollBothIris", 1); // a camera that enrolls all the same
     SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
     EXPECT_FALSE(Capture(Oculant::EYE_BOTH, 1).ok);
     EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
@@ -516,6 +517,7 @@ TEST_F(LateCompletionTest, ACleanUpWhileACaptureWaitsForAnEarlierCompletionEndsT
         }
     });
     SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    SySim_SetResult("Sykean_EnrollBothIris", 1); // enrolls though closed: the capture's wait is the point
     const Outcome outcome = Capture(Oculant::EYE_BOTH, 20);
     closer.join();
     EXPECT_EQ(closed.load(), 1);

@@ -153,8 +153,8 @@ void ExpectEyeBitmap(const std::string& bmp) {
 }
 
 TEST_F(SimCameraTest, EveryOperationReturnsOneAndIsRecordedWithItsArguments) {
-    EXPECT_EQ(Sykean_InitIris(-1, ""), 1);
     EXPECT_EQ(Sykean_CloseIris(), 1);
+    EXPECT_EQ(Sykean_InitIris(-1, ""), 1);
     EXPECT_EQ(Sykean_SetCameraParams(0, R"({"camera_id":"sy308"})"), 1);
     EXPECT_EQ(Sykean_SetIrisParams(R"({"log":"1"})"), 1);
     EXPECT_EQ(Sykean_SetEnrollBothCallBack(OnBoth), 1);
@@ -167,8 +167,8 @@ TEST_F(SimCameraTest, EveryOperationReturnsOneAndIsRecordedWithItsArguments) {
 
     const auto calls = RecordedCalls();
     ASSERT_EQ(calls.size(), 10u);
-    const std::vector<std::string> expected = {"Sykean_InitIris",
-                                               "Sykean_CloseIris",
+    const std::vector<std::string> expected = {"Sykean_CloseIris",
+                                               "Sykean_InitIris",
                                                "Sykean_SetCameraParams",
                                                "Sykean_SetIrisParams",
                                                "Sykean_SetEnrollBothCallBack",
@@ -182,12 +182,12 @@ TEST_F(SimCameraTest, EveryOperationReturnsOneAndIsRecordedWithItsArguments) {
         EXPECT_EQ(call.threadId, SySim_ThreadId()) << call.name;
         EXPECT_EQ(call.result, 1) << call.name;
     }
-    ASSERT_EQ(calls[0].args.size(), 2u);
-    EXPECT_EQ(calls[0].args[0].kind, SYSIM_ARG_INT);
-    EXPECT_EQ(calls[0].args[0].value, -1);
-    EXPECT_EQ(calls[0].args[1].kind, SYSIM_ARG_TEXT);
-    EXPECT_EQ(calls[0].Text(1), "");
-    EXPECT_TRUE(calls[1].args.empty());
+    EXPECT_TRUE(calls[0].args.empty());
+    ASSERT_EQ(calls[1].args.size(), 2u);
+    EXPECT_EQ(calls[1].args[0].kind, SYSIM_ARG_INT);
+    EXPECT_EQ(calls[1].args[0].value, -1);
+    EXPECT_EQ(calls[1].args[1].kind, SYSIM_ARG_TEXT);
+    EXPECT_EQ(calls[1].Text(1), "");
     EXPECT_EQ(calls[2].args[0].value, 0);
     EXPECT_EQ(calls[2].Text(1), R"({"camera_id":"sy308"})");
     EXPECT_EQ(calls[3].Text(0), R"({"log":"1"})");
@@ -367,6 +367,103 @@ TEST_F(SimCameraTest, RefusedEnrollmentOwesNoCompletion) {
         EXPECT_EQ(Sykean_EnrollBothIris("123"), refusal);
     }
     EXPECT_TRUE(Completions().empty());
+}
+
+TEST_F(SimCameraTest, AClosedCameraRefusesEnrollmentsUntilItIsInitialised) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    ASSERT_EQ(Sykean_EnrollLeftIris("123"), 1) << "before the first close it enrolls without an init";
+    ASSERT_EQ(Sykean_CloseIris(), 1);
+    EXPECT_EQ(Sykean_EnrollLeftIris("123"), SYSIM_RESULT_CLOSED);
+    SySim_SetNextResult("Sykean_InitIris", -5);
+    ASSERT_EQ(Sykean_InitIris(0, ""), -5);
+    EXPECT_EQ(Sykean_EnrollRightIris("123"), SYSIM_RESULT_CLOSED) << "a failed init opens nothing";
+    SySim_SetNextResult("Sykean_CloseIris", 0);
+    ASSERT_EQ(Sykean_InitIris(0, ""), 1);
+    ASSERT_EQ(Sykean_CloseIris(), 0);
+    EXPECT_EQ(Sykean_EnrollBothIris("123"), 1) << "a refused close leaves it open";
+    const auto completions = Completions();
+    ASSERT_EQ(completions.size(), 2u) << "the refused enrollments owe nothing";
+    EXPECT_EQ(completions[0].handler, 'S');
+    EXPECT_EQ(completions[1].handler, 'B');
+    SySim_Reset();
+    EXPECT_EQ(Sykean_EnrollLeftIris("123"), 1) << "a reset opens it";
+}
+
+TEST_F(SimCameraTest, InterruptedEnrollmentsEndWithTheScriptedStopStatus) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600000);
+    SySim_SetStopStatus(0);
+    ASSERT_EQ(Sykean_EnrollLeftIris("123"), 1);
+    ASSERT_EQ(Sykean_Stop(), 1);
+    SySim_SetStopStatus(3);
+    ASSERT_EQ(Sykean_EnrollBothIris("123"), 1);
+    ASSERT_EQ(Sykean_CloseIris(), 1);
+    ASSERT_TRUE(WaitForCompletions(2));
+    const auto completions = Completions();
+    EXPECT_EQ(completions[0].status, 0);
+    EXPECT_EQ(completions[1].status, 3) << "each enrollment keeps the stop status of its enroll call";
+}
+
+// What each broken promise looks like from a host: one enrollment of each
+// kind, ended by a stop (or completing inside the call, as scripted).
+struct FaultCase {
+    const char* name;
+    SySimFault fault;
+    SySimCompletion completion;
+    bool refuse;             // the enroll calls are refused
+    const char* completions; // handler and status of each, in order
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultTest : public SimCameraTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultTest, BreaksOnePromise) {
+    const FaultCase& c = GetParam();
+    RegisterAndAskForImages();
+    SySim_SetFault(c.fault);
+    SySim_SetCompletion(c.completion, c.completion == SYSIM_COMPLETION_ASYNC ? 600000 : 0);
+    for (int (*enroll)(const char*) : {Sykean_EnrollLeftIris, Sykean_EnrollBothIris}) {
+        if (c.refuse) {
+            SySim_SetNextResult(
+                enroll == Sykean_EnrollLeftIris ? "Sykean_EnrollLeftIris" : "Sykean_EnrollBothIris", -3);
+        }
+        EXPECT_EQ(enroll("123"), c.refuse ? -3 : 1);
+        EXPECT_EQ(Sykean_Stop(), 1);
+        EXPECT_EQ(SySim_WaitIdle(10000), 1);
+    }
+    std::string seen;
+    for (const Completion& completion : Completions()) {
+        seen += std::string(seen.empty() ? "" : " ") + completion.handler + std::to_string(completion.status);
+    }
+    EXPECT_EQ(seen, c.completions);
+    EXPECT_EQ(SySim_EnrollCount(), c.refuse ? 0 : 2)
+        << "a refused enrollment is not counted, completed or not";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultTest,
+    ::testing::Values(
+        FaultCase{"none", SYSIM_FAULT_NONE, SYSIM_COMPLETION_ASYNC, false, "S-4 B-4"},
+        FaultCase{"silent_stop", SYSIM_FAULT_SILENT_STOP, SYSIM_COMPLETION_ASYNC, false, ""},
+        FaultCase{"refused_and_silent", SYSIM_FAULT_NONE, SYSIM_COMPLETION_ASYNC, true, ""},
+        FaultCase{"refused_completes", SYSIM_FAULT_REFUSED_COMPLETES, SYSIM_COMPLETION_ASYNC, true,
+                  "S-4 B-4"},
+        FaultCase{"refused_completes_inline", SYSIM_FAULT_REFUSED_COMPLETES, SYSIM_COMPLETION_INLINE, true,
+                  "S1 B1"},
+        FaultCase{"other_handler", SYSIM_FAULT_OTHER_HANDLER, SYSIM_COMPLETION_ASYNC, false, "B-4 S-4"},
+        FaultCase{"twice", SYSIM_FAULT_TWICE, SYSIM_COMPLETION_ASYNC, false, "S-4 S-4 B-4 B-4"},
+        FaultCase{"twice_inline", SYSIM_FAULT_TWICE, SYSIM_COMPLETION_INLINE, false, "S1 S1 B1 B1"}));
+
+TEST_F(SimCameraTest, ASilentStopStillLeavesTheCloseItsCompletion) {
+    RegisterAndAskForImages();
+    SySim_SetFault(SYSIM_FAULT_SILENT_STOP);
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600000);
+    ASSERT_EQ(Sykean_EnrollLeftIris("123"), 1);
+    ASSERT_EQ(Sykean_CloseIris(), 1);
+    ASSERT_TRUE(WaitForCompletions(1));
+    EXPECT_EQ(Completions()[0].status, SYSIM_STATUS_STOPPED);
 }
 
 TEST_F(SimCameraTest, ImageKinds) {
@@ -614,7 +711,9 @@ INSTANTIATE_TEST_SUITE_P(Variables, IgnoredEnvironmentTest,
                                            IgnoredCase{"SYUIRIS_SIM_IMAGES", "bogus"},
                                            IgnoredCase{"SYUIRIS_SIM_IMAGES", "none"},
                                            IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_EnrollBothIris", "x"},
-                                           IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_Stop", "-7"}));
+                                           IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_Stop", "-7"},
+                                           IgnoredCase{"SYUIRIS_SIM_FAULT", "twice"},
+                                           IgnoredCase{"SYUIRIS_SIM_STOP_STATUS", "x"}));
 
 // The environment-variable script, in a host that never touches the control
 // API.

@@ -2,11 +2,15 @@
 // tests and the demo. By default it behaves like a working camera: every
 // operation returns 1, and an accepted enrollment ends 1500 ms later, on a
 // thread of the simulator's own, with its images saved and status 1.
-// Enrollments complete in the order they started.
+// Enrollments complete in the order they started. A stop or a close ends the
+// owed ones at once with SYSIM_STATUS_STOPPED. After an accepted close it
+// refuses enrollments with SYSIM_RESULT_CLOSED until the next accepted
+// Sykean_InitIris; until the first close it enrolls without one.
 //
 // Without this API the simulator reads its script from environment variables
 // at each call (SYUIRIS_SIM_DELAY_MS, SYUIRIS_SIM_STATUS,
-// SYUIRIS_SIM_COMPLETION, SYUIRIS_SIM_IMAGES, SYUIRIS_SIM_RESULT_<operation>);
+// SYUIRIS_SIM_COMPLETION, SYUIRIS_SIM_IMAGES, SYUIRIS_SIM_STOP_STATUS,
+// SYUIRIS_SIM_FAULT, SYUIRIS_SIM_RESULT_<operation>);
 // a value it cannot read fails the call with SYSIM_RESULT_BAD_SETTING. The
 // first call of SySim_Reset or of a setter below switches it to this API
 // for good (see there). SYUIRIS_SIM_TRACE=<file> is honoured in both modes.
@@ -32,9 +36,23 @@ typedef enum SySimImages {
     SYSIM_IMAGES_KEEP = 3   // nothing written: whatever files are there stay
 } SySimImages;
 
-// The status an enrollment ends with when Sykean_Stop or Sykean_CloseIris
-// interrupts it.
+// A camera that breaks one promise of its contract (SYUIRIS_SIM_FAULT, by
+// the word after SYSIM_FAULT_ in lower case). The script is taken at each
+// enroll call, for that enrollment.
+typedef enum SySimFault {
+    SYSIM_FAULT_NONE = 0,
+    SYSIM_FAULT_SILENT_STOP = 1,       // Sykean_Stop ends it with no completion
+    SYSIM_FAULT_REFUSED_COMPLETES = 2, // refused, it completes all the same
+    SYSIM_FAULT_OTHER_HANDLER = 3,     // completes through the other kind's handler
+    SYSIM_FAULT_TWICE = 4              // its handler is called twice
+} SySimFault;
+
+// The status an enrollment ends with, by default, when Sykean_Stop or
+// Sykean_CloseIris interrupts it.
 #define SYSIM_STATUS_STOPPED (-4)
+// The result of an enroll call after an accepted Sykean_CloseIris, until the
+// next accepted Sykean_InitIris.
+#define SYSIM_RESULT_CLOSED (-8)
 // The result of Sykean_SetCameraParams and Sykean_SetIrisParams for a
 // document that is not a flat JSON object of string values.
 #define SYSIM_RESULT_BAD_DOCUMENT (-22)
@@ -66,10 +84,10 @@ typedef struct SySimCall {
 
 // The setters. The first call of SySim_Reset, SySim_SetResult or
 // SySim_SetNextResult (even with an unknown operation name, though not with
-// a null one), SySim_SetCompletion, SySim_SetStatus, SySim_SetImages or
-// SySim_SetEyeImages makes the simulator stop reading SYUIRIS_SIM_DELAY_MS,
-// SYUIRIS_SIM_STATUS, SYUIRIS_SIM_COMPLETION, SYUIRIS_SIM_IMAGES and every
-// SYUIRIS_SIM_RESULT_<operation> for the rest of the process: what no setter
+// a null one), SySim_SetCompletion, SySim_SetStatus, SySim_SetImages,
+// SySim_SetEyeImages, SySim_SetStopStatus or SySim_SetFault makes the
+// simulator stop reading its SYUIRIS_SIM_ variables for the rest of the
+// process: what no setter
 // has set keeps its default, whatever those variables hold, readable or not.
 // SYUIRIS_SIM_TRACE still counts, read at every line traced.
 // SySim_SetRecording, SySim_WaitIdle and the functions that only report
@@ -89,6 +107,10 @@ SYUIRIS_API int SySim_SetNextResult(const char* operation, int result);
 SYUIRIS_API void SySim_SetCompletion(SySimCompletion how, int delayMs);
 SYUIRIS_API void SySim_SetStatus(int status);
 SYUIRIS_API void SySim_SetImages(SySimImages images);
+// The status of an enrollment that a stop or a close interrupts
+// (SYUIRIS_SIM_STOP_STATUS), SYSIM_STATUS_STOPPED by default.
+SYUIRIS_API void SySim_SetStopStatus(int status);
+SYUIRIS_API void SySim_SetFault(SySimFault fault);
 // The images of each eye apart: a both-eye enrollment can save one and not
 // the other. SySim_SetImages(x) is SySim_SetEyeImages(x, x).
 SYUIRIS_API void SySim_SetEyeImages(SySimImages left, SySimImages right);

@@ -131,19 +131,24 @@ int SimCamera::Record(std::unique_lock<std::mutex>& lock, const char* name, Make
 
 int SimCamera::InitIris(long value, const char* options) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return Record(
+    const int result = Record(
         lock, "Sykean_InitIris",
         [&] {
             return std::vector<Arg>{Arg::Int(value), Arg::Text(options)};
         },
         1);
+    if (result >= 1) {
+        m_open = true;
+    }
+    return result;
 }
 
 int SimCamera::CloseIris() {
     std::unique_lock<std::mutex> lock(m_mutex);
     const int result = Record(lock, "Sykean_CloseIris", NoArgs, 1);
     if (result >= 1) {
-        InterruptEnrollments();
+        m_open = false;
+        InterruptEnrollments(false);
     }
     return result;
 }
@@ -178,20 +183,33 @@ int SimCamera::Enroll(Eyes eyes, const char* enrollId) {
     std::unique_lock<std::mutex> lock(m_mutex);
     const std::optional<Behaviour> settings = m_settings.Current();
     const int result = Record(
-        lock, EnrollName(eyes), [&] { return std::vector<Arg>{Arg::Text(enrollId)}; }, 1,
-        settings.has_value());
-    if (result < 1 || !settings) {
+        lock, EnrollName(eyes), [&] { return std::vector<Arg>{Arg::Text(enrollId)}; },
+        m_open ? 1 : SYSIM_RESULT_CLOSED, settings.has_value());
+    if (!settings) {
         return result;
     }
-    ++m_enrollCount;
     const Behaviour& behaviour = *settings;
+    const bool accepted = result >= 1;
+    if (!accepted && behaviour.fault != SYSIM_FAULT_REFUSED_COMPLETES) {
+        return result;
+    }
+    if (accepted) {
+        ++m_enrollCount;
+    }
     // A camera finishes its enrollments in the order they started.
     auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(behaviour.delayMs);
     for (const Pending& earlier : m_pending) {
         due = std::max(due, earlier.due);
     }
-    const Pending enrollment{eyes, due, behaviour.status, behaviour.leftImage, behaviour.rightImage, m_save};
-    switch (behaviour.completion) {
+    Owe(lock,
+        Pending{eyes, due, behaviour.status, behaviour.leftImage, behaviour.rightImage, m_save,
+                behaviour.stopStatus, behaviour.fault},
+        behaviour.completion);
+    return result;
+}
+
+void SimCamera::Owe(std::unique_lock<std::mutex>& lock, const Pending& enrollment, SySimCompletion how) {
+    switch (how) {
     case SYSIM_COMPLETION_NEVER:
         break;
     case SYSIM_COMPLETION_INLINE:
@@ -209,7 +227,6 @@ int SimCamera::Enroll(Eyes eyes, const char* enrollId) {
         m_changed.notify_all();
         break;
     }
-    return result;
 }
 
 int SimCamera::SetHandler(bool both, Sykean_EnrollCallBack handler) {
@@ -227,16 +244,22 @@ int SimCamera::Stop() {
     std::unique_lock<std::mutex> lock(m_mutex);
     const int result = Record(lock, "Sykean_Stop", NoArgs, 1);
     if (result >= 1) {
-        InterruptEnrollments();
+        InterruptEnrollments(true);
     }
     return result;
 }
 
-void SimCamera::InterruptEnrollments() {
+void SimCamera::InterruptEnrollments(bool byStop) {
     const auto now = std::chrono::steady_clock::now();
+    // A camera scripted to stop silently ends its enrollments without a word.
+    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
+                                   [byStop](const Pending& enrollment) {
+                                       return byStop && enrollment.fault == SYSIM_FAULT_SILENT_STOP;
+                                   }),
+                    m_pending.end());
     for (Pending& enrollment : m_pending) {
         enrollment.stopped = true;
-        enrollment.status = SYSIM_STATUS_STOPPED;
+        enrollment.status = enrollment.stopStatus;
         enrollment.due = now;
     }
     m_changed.notify_all();
@@ -246,14 +269,16 @@ void SimCamera::InterruptEnrollments() {
 // a real SDK calls back from its own code.
 void SimCamera::Deliver(std::unique_lock<std::mutex>& lock, const Pending& enrollment) {
     const unsigned generation = m_generation;
-    const bool both = enrollment.eyes == Eyes::Both;
+    // Scripted to call the handler of the other kind, or to call it twice.
+    const bool both = (enrollment.eyes == Eyes::Both) != (enrollment.fault == SYSIM_FAULT_OTHER_HANDLER);
     const Sykean_EnrollCallBack handler = both ? m_bothHandler : m_singleHandler;
+    const int calls = enrollment.fault == SYSIM_FAULT_TWICE ? 2 : 1;
     lock.unlock();
     if (!enrollment.stopped && enrollment.status == 1) {
         SaveEnrollImages(enrollment.eyes, enrollment.leftImage, enrollment.rightImage, enrollment.save);
     }
     int handlerResult = 0;
-    if (handler != nullptr) {
+    for (int call = 0; call < calls && handler != nullptr; ++call) {
         m_lastCompletion.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
                                    .count());
@@ -264,13 +289,15 @@ void SimCamera::Deliver(std::unique_lock<std::mutex>& lock, const Pending& enrol
         return;
     }
     const char* kind = both ? "both" : "single";
-    CallRecord call;
-    call.name = "completion";
-    call.args = {Arg::Text(kind), Arg::Int(enrollment.status)};
-    call.result = handlerResult;
-    call.threadId = platform::CurrentThreadId();
-    TraceLine(std::string("completion\t") + kind + "\t" + std::to_string(enrollment.status));
-    m_calls.push_back(std::move(call));
+    for (int call = 0; call < calls; ++call) {
+        CallRecord record;
+        record.name = "completion";
+        record.args = {Arg::Text(kind), Arg::Int(enrollment.status)};
+        record.result = handlerResult;
+        record.threadId = platform::CurrentThreadId();
+        TraceLine(std::string("completion\t") + kind + "\t" + std::to_string(enrollment.status));
+        m_calls.push_back(std::move(record));
+    }
 }
 
 void SimCamera::ServePending() {
@@ -305,6 +332,7 @@ void SimCamera::Reset() {
     m_singleHandler = nullptr;
     m_pending.clear();
     m_enrollCount = 0;
+    m_open = true;
     m_recording = true;
     ++m_generation;
     m_calls.clear();

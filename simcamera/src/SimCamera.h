@@ -71,6 +71,8 @@ class SimCamera {
         SySimImages leftImage = SYSIM_IMAGES_BMP;
         SySimImages rightImage = SYSIM_IMAGES_BMP;
         SaveOptions save;
+        int stopStatus = SYSIM_STATUS_STOPPED;
+        SySimFault fault = SYSIM_FAULT_NONE;
         bool stopped = false;
     };
 
@@ -82,7 +84,9 @@ class SimCamera {
     template <class MakeArgs>
     int Record(std::unique_lock<std::mutex>& lock, const char* name, MakeArgs makeArgs, int fallback,
                bool settingsRead = true);
-    void InterruptEnrollments();
+    // By a stop (`byStop`) or by a close.
+    void InterruptEnrollments(bool byStop);
+    void Owe(std::unique_lock<std::mutex>& lock, const Pending& enrollment, SySimCompletion how);
     void Deliver(std::unique_lock<std::mutex>& lock, const Pending& enrollment);
     void ServePending();
 
@@ -97,6 +101,7 @@ class SimCamera {
     unsigned m_generation = 0;
     bool m_threadStarted = false;
     bool m_recording = true;
+    bool m_open = true; // false after an accepted close, until an accepted init
     std::vector<char> m_parseBuffer = std::vector<char>(8192); // used under m_mutex
     std::deque<CallRecord> m_calls;                            // a deque keeps recorded texts in place
     std::atomic<long long> m_lastCompletion{0};

@@ -51,6 +51,14 @@ void SySim_SetEyeImages(SySimImages left, SySimImages right) {
     Camera().Script([&](sim::Settings& s) { s.SetImages(left, right); });
 }
 
+void SySim_SetStopStatus(int status) {
+    Camera().Script([&](sim::Settings& s) { s.SetStopStatus(status); });
+}
+
+void SySim_SetFault(SySimFault fault) {
+    Camera().Script([&](sim::Settings& s) { s.SetFault(fault); });
+}
+
 int SySim_EnrollCount(void) { return Camera().EnrollCount(); }
 
 void SySim_SetRecording(int enabled) { Camera().SetRecording(enabled != 0); }

@@ -31,6 +31,11 @@ const std::pair<const char*, SySimImages> kImages[] = {{"bmp", SYSIM_IMAGES_BMP}
                                                        {"empty", SYSIM_IMAGES_EMPTY},
                                                        {"none", SYSIM_IMAGES_NONE},
                                                        {"keep", SYSIM_IMAGES_KEEP}};
+const std::pair<const char*, SySimFault> kFaults[] = {{"none", SYSIM_FAULT_NONE},
+                                                      {"silent_stop", SYSIM_FAULT_SILENT_STOP},
+                                                      {"refused_completes", SYSIM_FAULT_REFUSED_COMPLETES},
+                                                      {"other_handler", SYSIM_FAULT_OTHER_HANDLER},
+                                                      {"twice", SYSIM_FAULT_TWICE}};
 
 // A whole decimal integer within [low, high]: no space, no '+', nothing
 // after the digits. The text is UTF-8, so no character outside ASCII can pass
@@ -117,6 +122,16 @@ void Settings::SetImages(SySimImages left, SySimImages right) {
     m_behaviour.rightImage = right;
 }
 
+void Settings::SetStopStatus(int status) {
+    m_scripted = true;
+    m_behaviour.stopStatus = status;
+}
+
+void Settings::SetFault(SySimFault fault) {
+    m_scripted = true;
+    m_behaviour.fault = fault;
+}
+
 int Settings::TakeResult(const char* operation, int fallback) {
     if (!m_scripted) {
         int result = fallback;
@@ -145,7 +160,10 @@ std::optional<Behaviour> Settings::Current() {
     const bool status = EnvInt("SYUIRIS_SIM_STATUS", INT_MIN, INT_MAX, behaviour.status, kEnrollCalls);
     const bool completion = EnvWord("SYUIRIS_SIM_COMPLETION", kCompletions, behaviour.completion);
     const bool imagesRead = EnvWord("SYUIRIS_SIM_IMAGES", kImages, images);
-    if (!(delay && status && completion && imagesRead)) {
+    const bool stopStatus =
+        EnvInt("SYUIRIS_SIM_STOP_STATUS", INT_MIN, INT_MAX, behaviour.stopStatus, kEnrollCalls);
+    const bool fault = EnvWord("SYUIRIS_SIM_FAULT", kFaults, behaviour.fault);
+    if (!(delay && status && completion && imagesRead && stopStatus && fault)) {
         return std::nullopt;
     }
     behaviour.leftImage = images;

@@ -24,6 +24,8 @@ struct Behaviour {
     int status = 1;
     SySimImages leftImage = SYSIM_IMAGES_BMP;
     SySimImages rightImage = SYSIM_IMAGES_BMP;
+    int stopStatus = SYSIM_STATUS_STOPPED;
+    SySimFault fault = SYSIM_FAULT_NONE;
 };
 
 class Settings {
@@ -36,6 +38,8 @@ class Settings {
     void SetCompletion(SySimCompletion how, int delayMs);
     void SetStatus(int status);
     void SetImages(SySimImages left, SySimImages right);
+    void SetStopStatus(int status);
+    void SetFault(SySimFault fault);
 
     // The result of this call of `operation`: a queued next-call result,
     // else the fixed one, else `fallback`. Consumes a queued result.
