@@ -1,0 +1,43 @@
+// What the probe needs from the operating system, beyond what it shares
+// with the library. One implementation per platform.
+#ifndef OCULANT_PROBE_PLATFORM_H
+#define OCULANT_PROBE_PLATFORM_H
+
+#include "platform/platform.h"
+
+#include <string>
+#include <vector>
+
+namespace probe {
+namespace platform {
+
+using Oculant::platform::NativePath;
+
+// The SDK's file name: SyUIris.dll, or SyUIris.so in a native build.
+NativePath SdkFileName();
+
+// Loads the shared library at `path`, its own dependencies looked for beside
+// it; null on failure, with the system's reason in `error`.
+void* LoadLibraryAt(const NativePath& path, std::string& error);
+// The address of an exported function; null when the library lacks it.
+void* FindSymbol(void* library, const char* name);
+
+unsigned long long CurrentThreadId();
+
+bool StandardInputIsTerminal();
+
+// The command line as typed, each argument in UTF-8 (on Windows from the
+// wide command line, not through the ANSI code page).
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// A UTF-8 path as the system's file functions take it.
+NativePath FromUtf8(const std::string& utf8);
+
+// Ends the process at once with `code`, running nothing more: for an SDK
+// call that never returns, whose thread no one can stop.
+[[noreturn]] void ExitNow(int code);
+
+} // namespace platform
+} // namespace probe
+
+#endif

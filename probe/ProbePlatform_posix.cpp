@@ -1,0 +1,40 @@
+// The probe on POSIX systems, where its tests run under the sanitizers.
+#include "ProbePlatform.h"
+
+#include <dlfcn.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace probe {
+namespace platform {
+
+NativePath SdkFileName() { return "SyUIris.so"; }
+
+void* LoadLibraryAt(const NativePath& path, std::string& error) {
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* reason = dlerror();
+        error = reason != nullptr ? reason : "dlopen failed";
+    }
+    return library;
+}
+
+void* FindSymbol(void* library, const char* name) { return dlsym(library, name); }
+
+unsigned long long CurrentThreadId() { return static_cast<unsigned long long>(syscall(SYS_gettid)); }
+
+bool StandardInputIsTerminal() { return isatty(fileno(stdin)) != 0; }
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+NativePath FromUtf8(const std::string& utf8) { return utf8; }
+
+void ExitNow(int code) {
+    std::fflush(nullptr);
+    _exit(code);
+}
+
+} // namespace platform
+} // namespace probe

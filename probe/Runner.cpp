@@ -1,0 +1,273 @@
+#include "Runner.h"
+
+#include "operator/ImageFiles.h"
+#include "params/ParamDocuments.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace probe {
+namespace {
+
+namespace fs = std::filesystem;
+
+// How long an enrollment runs before the probe ends it: long enough for the
+// SDK to have started it.
+constexpr std::chrono::milliseconds kMoment{300};
+
+const char* EnrollCallName(Eye eye) {
+    switch (eye) {
+    case Eye::Left:
+        return "Sykean_EnrollLeftIris";
+    case Eye::Right:
+        return "Sykean_EnrollRightIris";
+    default:
+        return "Sykean_EnrollBothIris";
+    }
+}
+
+std::vector<const char*> ImageNames(Eye eye) {
+    switch (eye) {
+    case Eye::Left:
+        return {Oculant::kLeftImageName};
+    case Eye::Right:
+        return {Oculant::kRightImageName};
+    default:
+        return {Oculant::kLeftImageName, Oculant::kRightImageName};
+    }
+}
+
+// A file as it stood: whether it exists, when it was written, how long.
+struct FileState {
+    bool exists = false;
+    fs::file_time_type written;
+    std::uintmax_t size = 0;
+    bool operator==(const FileState& other) const {
+        return exists == other.exists && written == other.written && size == other.size;
+    }
+};
+
+FileState StateOf(const fs::path& path) {
+    std::error_code error;
+    FileState state;
+    state.exists = fs::is_regular_file(path, error);
+    if (state.exists) {
+        state.written = fs::last_write_time(path, error);
+        state.size = fs::file_size(path, error);
+    }
+    return state;
+}
+
+std::string HeadOf(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string head(kBmpHeadSize, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(file.gcount()));
+    return head;
+}
+
+struct PredictedImage {
+    fs::path path;
+    FileState before;
+};
+
+std::vector<PredictedImage> Predict(Eye eye) {
+    namespace host = Oculant::platform;
+    const host::NativePath folder =
+        Oculant::ImageDirForExecutable(host::ExecutablePath(), host::kPathSeparator);
+    std::vector<PredictedImage> images;
+    for (const char* name : ImageNames(eye)) {
+        const fs::path path(folder + host::FromAscii(name));
+        images.push_back({path, StateOf(path)});
+    }
+    return images;
+}
+
+ImageFile Check(const PredictedImage& image) {
+    ImageFile file;
+    file.path = Oculant::platform::Utf8Of(image.path.native());
+    const FileState after = StateOf(image.path);
+    file.exists = after.exists;
+    file.size = after.size;
+    file.written = after.exists && !(after == image.before);
+    if (after.exists) {
+        file.bmp = ReadBmpInfo(HeadOf(image.path), after.size);
+    }
+    return file;
+}
+
+} // namespace
+
+Runner::Runner(const probe::Sdk& sdk, Observations& seen, Watchdog& watchdog, AskOperator ask)
+    : m_sdk(sdk), m_seen(seen), m_watchdog(watchdog), m_ask(std::move(ask)) {}
+
+template <class Function> int Runner::Call(const char* name, Function function) {
+    return m_watchdog.Guard(name, std::chrono::seconds(m_seen.waitSeconds), function);
+}
+
+void Runner::RunAll() {
+    m_seen.callerThread = platform::CurrentThreadId();
+    CloseWhenClosed();
+    if (!Initialise()) {
+        return;
+    }
+    EndedEarly(m_seen.stopped, Eye::Left, "Sykean_Stop");
+    EndedEarly(m_seen.closed, Eye::Both, "Sykean_CloseIris");
+    Refused();
+    if (!Initialise()) {
+        return;
+    }
+    BackToBack();
+    if (m_seen.withEyes && Initialise()) {
+        for (const Eye eye : {Eye::Left, Eye::Right, Eye::Both}) {
+            EyeEnrollment(eye);
+        }
+    }
+    // The device is left closed, as found.
+    Call("Sykean_CloseIris", [&] { return m_sdk.CloseIris(); });
+}
+
+// The documents the library sends, built by the library's own code.
+void Runner::PushDocuments() {
+    const std::string camera = Oculant::BuildCameraParams();
+    const std::string iris = Oculant::BuildIrisParams();
+    m_seen.cameraDocumentBytes = camera.size();
+    m_seen.irisDocumentBytes = iris.size();
+    DocumentPush push;
+    push.camera = Call("Sykean_SetCameraParams", [&] { return m_sdk.SetCameraParams(0, camera.c_str()); });
+    push.iris = Call("Sykean_SetIrisParams", [&] { return m_sdk.SetIrisParams(iris.c_str()); });
+    m_seen.documents.push_back(push);
+}
+
+// As the library initialises, after its close: documents, init, handlers.
+bool Runner::Initialise() {
+    PushDocuments();
+    InitCall call;
+    call.init = Call("Sykean_InitIris", [&] { return m_sdk.InitIris(m_seen.initValue, ""); });
+    call.bothHandler =
+        Call("Sykean_SetEnrollBothCallBack", [&] { return m_sdk.SetEnrollBothCallBack(OnEnrollBothDone); });
+    call.singleHandler = Call("Sykean_SetEnrollSingleCallBack",
+                              [&] { return m_sdk.SetEnrollSingleCallBack(OnEnrollSingleDone); });
+    m_seen.inits.push_back(call);
+    return call.init >= 1;
+}
+
+Scenario Runner::Begin() const {
+    Scenario scenario;
+    scenario.startedAt = Clock::now();
+    return scenario;
+}
+
+int Runner::Enroll(Scenario& scenario, Eye eye) {
+    Enrollment enrollment{eye, 0, Clock::now()};
+    const auto enroll = eye == Eye::Left    ? m_sdk.EnrollLeftIris
+                        : eye == Eye::Right ? m_sdk.EnrollRightIris
+                                            : m_sdk.EnrollBothIris;
+    enrollment.result = Call(EnrollCallName(eye), [&] { return enroll("123"); });
+    scenario.enrollments.push_back(enrollment);
+    return enrollment.result;
+}
+
+void Runner::EndBy(Scenario& scenario, const char* call) {
+    Ending ending{call, 0, Clock::now()};
+    const auto end = std::string(call) == "Sykean_Stop" ? m_sdk.Stop : m_sdk.CloseIris;
+    ending.result = Call(call, [&] { return end(); });
+    scenario.ending = ending;
+}
+
+// Until every accepted enrollment has had a completion, or the deadline;
+// then a little longer, for one that comes twice.
+void Runner::AwaitCompletions(Scenario& scenario, Clock::time_point deadline) {
+    const std::size_t owed = m_completionsAtStart + static_cast<std::size_t>(scenario.Accepted());
+    if (WaitForCompletions(owed, deadline)) {
+        WaitForCompletions(owed + 1, Clock::now() + std::chrono::milliseconds(m_seen.settleMs));
+    }
+}
+
+void Runner::Finish(Scenario& scenario) const {
+    scenario.completions = CompletionsFrom(m_completionsAtStart);
+}
+
+void Runner::CloseWhenClosed() {
+    m_completionsAtStart = CompletionCount();
+    Scenario scenario = Begin();
+    EndBy(scenario, "Sykean_CloseIris");
+    WaitForCompletions(m_completionsAtStart + 1, Clock::now() + std::chrono::milliseconds(m_seen.settleMs));
+    Finish(scenario);
+    m_seen.closeWhenClosed = scenario;
+}
+
+// One enrollment, ended after a moment by a stop or a close.
+void Runner::EndedEarly(std::optional<Scenario>& into, Eye eye, const char* endCall) {
+    PushDocuments();
+    m_completionsAtStart = CompletionCount();
+    Scenario scenario = Begin();
+    if (Enroll(scenario, eye) >= 1) {
+        // Woken early by a completion that comes by itself.
+        WaitForCompletions(m_completionsAtStart + 1, Clock::now() + kMoment);
+        EndBy(scenario, endCall);
+        AwaitCompletions(scenario, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
+    }
+    Finish(scenario);
+    into = scenario;
+}
+
+// An enrollment on the closed device: refused, it must owe nothing.
+void Runner::Refused() {
+    m_completionsAtStart = CompletionCount();
+    Scenario scenario = Begin();
+    if (Enroll(scenario, Eye::Right) >= 1) {
+        // Accepted: ended as any other, so that it owes nothing later.
+        EndBy(scenario, "Sykean_CloseIris");
+        AwaitCompletions(scenario, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
+    } else {
+        WaitForCompletions(m_completionsAtStart + 1, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
+    }
+    Finish(scenario);
+    m_seen.refused = scenario;
+}
+
+// A left enrollment and at once a both-eye one, ended by a close; the
+// handlers tell their completions apart.
+void Runner::BackToBack() {
+    PushDocuments();
+    m_completionsAtStart = CompletionCount();
+    Scenario scenario = Begin();
+    if (Enroll(scenario, Eye::Left) >= 1) {
+        Enroll(scenario, Eye::Both);
+        WaitForCompletions(m_completionsAtStart + 1, Clock::now() + kMoment);
+        EndBy(scenario, "Sykean_CloseIris");
+        AwaitCompletions(scenario, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
+    }
+    Finish(scenario);
+    m_seen.backToBack = scenario;
+}
+
+void Runner::EyeEnrollment(Eye eye) {
+    EyeScenario eyeScenario{eye, !m_ask(eye), Scenario{}, {}};
+    if (eyeScenario.skipped) {
+        m_seen.eyes.push_back(eyeScenario);
+        return;
+    }
+    PushDocuments();
+    const std::vector<PredictedImage> predicted = Predict(eye);
+    m_completionsAtStart = CompletionCount();
+    Scenario& scenario = eyeScenario.run;
+    scenario = Begin();
+    if (Enroll(scenario, eye) >= 1) {
+        AwaitCompletions(scenario, Clock::now() + std::chrono::seconds(m_seen.eyeWaitSeconds));
+        if (CompletionCount() == m_completionsAtStart) {
+            // Nothing came: stopped, so that nothing is owed to the next eye.
+            EndBy(scenario, "Sykean_Stop");
+            AwaitCompletions(scenario, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
+        }
+    }
+    Finish(scenario);
+    for (const PredictedImage& image : predicted) {
+        eyeScenario.images.push_back(Check(image));
+    }
+    m_seen.eyes.push_back(eyeScenario);
+}
+
+} // namespace probe

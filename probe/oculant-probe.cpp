@@ -1,0 +1,198 @@
+// oculant-probe: does the SDK beside it keep the contract Oculant relies on?
+// Loads SyUIris.dll from its own folder, runs a fixed list of scenarios and
+// prints one line per assumption: holds, differs (with what it saw), or not
+// tried.
+//
+//   oculant-probe [--with-eyes] [--json FILE] [--wait SECONDS]
+//                 [--eye-wait SECONDS] [--init VALUE]
+//   oculant-probe --help
+// Exits 0 when every assumption tried holds, 1 when one differs, 2 on a
+// usage error.
+#include "Judge.h"
+#include "ProbePlatform.h"
+#include "Report.h"
+#include "Runner.h"
+#include "Sdk.h"
+#include "Watchdog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kUsageExit = 2;
+
+const char* const kUsage =
+    "usage: oculant-probe [--with-eyes] [--json FILE] [--wait SECONDS] [--eye-wait SECONDS] [--init VALUE]\n"
+    "  Tries the SDK beside this program (SyUIris.dll) against what Oculant relies on,\n"
+    "  and prints one line per assumption: holds, differs or not tried.\n"
+    "  --with-eyes        also enroll the left eye, the right eye and both, asking the\n"
+    "                     operator before each when standard input is a terminal\n"
+    "  --json FILE        write the same report as a JSON document\n"
+    "  --wait SECONDS     how long to wait for each completion and each call (default 10)\n"
+    "  --eye-wait SECONDS how long an eye's enrollment may take (default 30)\n"
+    "  --init VALUE       the value passed to Sykean_InitIris (default 0)\n"
+    "  Exits 0 when every assumption tried holds, 1 when one differs, 2 on a usage error.\n";
+
+struct Options {
+    bool withEyes = false;
+    std::optional<std::string> json;
+    int waitSeconds = 10;
+    int eyeWaitSeconds = 30;
+    long initValue = 0;
+    bool help = false;
+};
+
+std::optional<long long> ParseInteger(const std::string& text, long long low, long long high) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "oculant-probe: %s (try --help)\n", message.c_str());
+    return kUsageExit;
+}
+
+// 0, or the usage error's exit code.
+int Parse(const std::vector<std::string>& args, Options& options) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool takesValue = arg == "--json" || arg == "--wait" || arg == "--eye-wait" || arg == "--init";
+        if (takesValue && i + 1 == args.size()) {
+            return UsageError(arg + " needs a value");
+        }
+        if (arg == "--with-eyes") {
+            options.withEyes = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--json") {
+            options.json = args[++i];
+        } else if (arg == "--wait" || arg == "--eye-wait" || arg == "--init") {
+            const std::string& value = args[++i];
+            const bool init = arg == "--init";
+            const auto number =
+                init ? ParseInteger(value, -2147483647 - 1, 2147483647) : ParseInteger(value, 1, 600);
+            if (!number) {
+                return UsageError(
+                    arg + " \"" + value +
+                    "\": " + (init ? "expected a 32-bit integer" : "expected whole seconds from 1 to 600"));
+            }
+            if (init) {
+                options.initValue = static_cast<long>(*number);
+            } else {
+                (arg == "--wait" ? options.waitSeconds : options.eyeWaitSeconds) = static_cast<int>(*number);
+            }
+        } else {
+            return UsageError("unknown option \"" + arg + "\"");
+        }
+    }
+    return 0;
+}
+
+// The SDK's path: beside this program.
+probe::platform::NativePath SdkPath() {
+    namespace host = Oculant::platform;
+    const host::NativePath self = host::ExecutablePath();
+    const std::size_t last = self.rfind(host::kPathSeparator);
+    const host::NativePath folder =
+        last == host::NativePath::npos ? host::NativePath() : self.substr(0, last + 1);
+    return folder + probe::platform::SdkFileName();
+}
+
+bool AskOperator(probe::Eye eye) {
+    if (!probe::platform::StandardInputIsTerminal()) {
+        return true;
+    }
+    const char* what = eye == probe::Eye::Left    ? "the left eye"
+                       : eye == probe::Eye::Right ? "the right eye"
+                                                  : "both eyes";
+    std::fprintf(stderr, "Look into the camera with %s, then press Enter (s and Enter skips it): ", what);
+    std::fflush(stderr);
+    std::string answer;
+    if (!std::getline(std::cin, answer)) {
+        return false;
+    }
+    return answer != "s" && answer != "S";
+}
+
+// The report, on standard output and in the JSON file when asked for.
+void Output(const probe::Observations& seen, std::ofstream* json) {
+    const std::vector<probe::Judged> judged = probe::Judge(seen);
+    const std::string text = probe::TextReport(seen, judged);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    if (json != nullptr) {
+        *json << probe::JsonReport(seen, judged);
+        json->flush();
+    }
+}
+
+int Probe(const Options& options, std::ofstream* json) {
+    probe::Observations seen;
+    seen.withEyes = options.withEyes;
+    seen.waitSeconds = options.waitSeconds;
+    seen.eyeWaitSeconds = options.eyeWaitSeconds;
+    seen.initValue = options.initValue;
+    seen.settleMs = std::min(1000, options.waitSeconds * 1000);
+    const probe::platform::NativePath sdkPath = SdkPath();
+    seen.sdkPath = Oculant::platform::Utf8Of(sdkPath);
+    const probe::LoadedSdk sdk = probe::LoadSdk(sdkPath);
+    seen.loaded = sdk.loaded;
+    seen.loadError = sdk.error;
+    seen.missing = sdk.missing;
+    if (sdk.loaded) {
+        probe::Watchdog watchdog([&](const std::string& call) {
+            seen.hungCall = call;
+            Output(seen, json);
+            probe::platform::ExitNow(1);
+        });
+        probe::Runner(sdk.sdk, seen, watchdog, AskOperator).RunAll();
+        seen.slowestCall = watchdog.SlowestCall();
+        seen.slowestTime = watchdog.SlowestTime();
+    }
+    Output(seen, json);
+    return probe::ExitCodeOf(probe::Judge(seen));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        Options options;
+        if (const int usage = Parse(probe::platform::Utf8Arguments(argc, argv), options)) {
+            return usage;
+        }
+        if (options.help) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        std::ofstream json;
+        if (options.json) {
+            json.open(std::filesystem::path(probe::platform::FromUtf8(*options.json)), std::ios::binary);
+            if (!json) {
+                std::fprintf(stderr, "oculant-probe: cannot write \"%s\"\n", options.json->c_str());
+                return kUsageExit;
+            }
+        }
+        return Probe(options, options.json ? &json : nullptr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "oculant-probe: %s\n", error.what());
+        return 3;
+    }
+}
