@@ -259,8 +259,8 @@ Judged EndsEnrollment(const Observations& seen, const std::optional<Scenario>& s
                        Described(scenario->completions.front(), scenario->startedAt, "it began"));
     }
     if (scenario->completions.empty()) {
-        return Differs("no completion within " + std::to_string(seen.waitSeconds) + " s of " + call + " (" +
-                       returned + ")");
+        return Differs("no completion within " + std::to_string(seen.waitSeconds) + " s of " + call +
+                       " (it returned " + std::to_string(ending.result) + ")");
     }
     const std::string evidence =
         returned + "; a completion came " + Described(scenario->completions.front(), ending.at, "it");
@@ -523,7 +523,8 @@ std::vector<Judged> Judge(const Observations& seen) {
     const Assumption assumptions[] = {
         {"sdk_loads", "the SDK beside the probe loads and has the ten operations", SdkLoads},
         {"calls_return", "every SDK call returns within the wait", CallsReturn},
-        {"close_when_closed", "closing a closed device ends nothing, so no completion follows", CloseWhenClosed},
+        {"close_when_closed", "closing a closed device ends nothing, so no completion follows",
+         CloseWhenClosed},
         {"documents_accepted", "the library's camera and iris documents are accepted (1 or more)",
          DocumentsAccepted},
         {"init_succeeds", "Sykean_InitIris returns 1 or more, the device ready", InitSucceeds},

@@ -6,7 +6,6 @@
 #endif
 #include <windows.h>
 
-#include <io.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -32,7 +31,11 @@ void* FindSymbol(void* library, const char* name) {
 
 unsigned long long CurrentThreadId() { return GetCurrentThreadId(); }
 
-bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+// A console, not just any character device: _isatty() is true for NUL too.
+bool StandardInputIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     (void)argc;

@@ -456,6 +456,16 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"twice", SYSIM_FAULT_TWICE, SYSIM_COMPLETION_ASYNC, false, "S-4 S-4 B-4 B-4"},
         FaultCase{"twice_inline", SYSIM_FAULT_TWICE, SYSIM_COMPLETION_INLINE, false, "S1 S1 B1 B1"}));
 
+TEST_F(SimCameraTest, ASlowEnrollCallTakesTheDelayItself) {
+    RegisterAndAskForImages();
+    SySim_SetFault(SYSIM_FAULT_SLOW_ENROLL);
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 300);
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(Sykean_EnrollLeftIris("123"), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, 300ms);
+    ASSERT_EQ(Completions().size(), 1u) << "then it completes as scripted";
+}
+
 TEST_F(SimCameraTest, ASilentStopStillLeavesTheCloseItsCompletion) {
     RegisterAndAskForImages();
     SySim_SetFault(SYSIM_FAULT_SILENT_STOP);

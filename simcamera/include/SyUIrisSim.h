@@ -44,7 +44,8 @@ typedef enum SySimFault {
     SYSIM_FAULT_SILENT_STOP = 1,       // Sykean_Stop ends it with no completion
     SYSIM_FAULT_REFUSED_COMPLETES = 2, // refused, it completes all the same
     SYSIM_FAULT_OTHER_HANDLER = 3,     // completes through the other kind's handler
-    SYSIM_FAULT_TWICE = 4              // its handler is called twice
+    SYSIM_FAULT_TWICE = 4,             // its handler is called twice
+    SYSIM_FAULT_SLOW_ENROLL = 5        // the enroll call itself takes the delay
 } SySimFault;
 
 // The status an enrollment ends with, by default, when Sykean_Stop or

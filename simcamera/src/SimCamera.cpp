@@ -196,6 +196,13 @@ int SimCamera::Enroll(Eyes eyes, const char* enrollId) {
     if (accepted) {
         ++m_enrollCount;
     }
+    if (behaviour.fault == SYSIM_FAULT_SLOW_ENROLL) {
+        // A camera whose enroll call blocks, the lock released as a real
+        // SDK's other calls would go on.
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(behaviour.delayMs));
+        lock.lock();
+    }
     // A camera finishes its enrollments in the order they started.
     auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(behaviour.delayMs);
     for (const Pending& earlier : m_pending) {

@@ -35,7 +35,8 @@ const std::pair<const char*, SySimFault> kFaults[] = {{"none", SYSIM_FAULT_NONE}
                                                       {"silent_stop", SYSIM_FAULT_SILENT_STOP},
                                                       {"refused_completes", SYSIM_FAULT_REFUSED_COMPLETES},
                                                       {"other_handler", SYSIM_FAULT_OTHER_HANDLER},
-                                                      {"twice", SYSIM_FAULT_TWICE}};
+                                                      {"twice", SYSIM_FAULT_TWICE},
+                                                      {"slow_enroll", SYSIM_FAULT_SLOW_ENROLL}};
 
 // A whole decimal integer within [low, high]: no space, no '+', nothing
 // after the digits. The text is UTF-8, so no character outside ASCII can pass

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# oculant-probe against the simulated camera, copied with it into a folder of
+# their own (named outside ASCII, with a space), the camera scripted by its
+# environment: the probe must name exactly the assumptions the script breaks
+# as differing, exactly the expected ones as not tried, hold the rest, exit
+# as expected, and write the same verdicts to its JSON document.
+#   probe_test.sh PROBE SDK RUNNER EXIT DIFFERS NOT_TRIED [NAME=VALUE...] -- [ARG...]
+# SDK: the file the probe finds under the SDK's name, or '-' for none.
+# DIFFERS and NOT_TRIED: ids separated by ',' ('-' for none). RUNNER: the
+# emulator, or '-' to run natively. EXIT 2: a usage error, one line on
+# standard error and no report.
+set -uo pipefail
+probe=$1 sdk=$2 runner=$3 want_exit=$4 want_differs=$5 want_not_tried=$6
+shift 6
+env_vars=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    env_vars+=("$1")
+    shift
+done
+[ $# -gt 0 ] && shift
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+folder="$scratch/probe Łódź 北京"
+mkdir -p "$folder"
+cp "$probe" "$folder/"
+program="$folder/$(basename "$probe")"
+json="$folder/report.json"
+json_arg=$json
+command=()
+sdk_name=SyUIris.so
+if [ "$runner" != "-" ]; then
+    command+=("$runner")
+    json_arg='Z:'$(tr / '\\' <<<"$json")
+    sdk_name=SyUIris.dll
+fi
+[ "$sdk" == "-" ] || cp "$sdk" "$folder/$sdk_name"
+command+=("$program" "$@")
+[ "$want_exit" -eq 2 ] || command+=(--json "$json_arg")
+
+env "${env_vars[@]}" "${command[@]}" >"$scratch/out" 2>"$scratch/err" </dev/null
+status=$?
+cat "$scratch/out"
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+if [ "$want_exit" -eq 2 ]; then
+    [ "$status" -eq 2 ] || fail "exit $status, expected 2"
+    [ ! -s "$scratch/out" ] || fail "a report on standard output"
+    [ "$(wc -l <"$scratch/err")" -eq 1 ] || fail "standard error not one line: $(cat "$scratch/err")"
+    [ ! -e "$json" ] || fail "a JSON document written"
+    [ "$failures" -eq 0 ] && echo "ok: $(cat "$scratch/err")"
+    exit "$failures"
+fi
+
+ids() { grep -E "^$1 " "$scratch/out" | awk '{ print ($1 == "not" ? $3 : $2) }' | sort | paste -sd, | sed 's/^$/-/'; }
+sorted() { tr , '\n' <<<"$1" | sort | paste -sd, ; }
+
+[ "$status" -eq "$want_exit" ] || fail "exit $status, expected $want_exit"
+[ ! -s "$scratch/err" ] || fail "standard error: $(cat "$scratch/err")"
+[ "$(ids differs)" == "$(sorted "$want_differs")" ] || fail "differs: $(ids differs), expected $want_differs"
+[ "$(ids 'not tried')" == "$(sorted "$want_not_tried")" ] || fail "not tried: $(ids 'not tried'), expected $want_not_tried"
+[ "$(grep -cE '^(holds|differs|not tried) ' "$scratch/out")" -eq 19 ] || fail "not one line for each of the 19 assumptions"
+
+# The document says what the lines say.
+python3 - "$json" "$scratch/out" <<'PY' || fail "the JSON document differs from the report"
+import json, sys
+document = json.load(open(sys.argv[1], encoding="utf-8"))
+lines = [l for l in open(sys.argv[2], encoding="utf-8") if l.startswith(("holds ", "differs ", "not tried "))]
+seen = [("not tried" if l.startswith("not tried") else l.split()[0], l.split()[2 if l.startswith("not") else 1]) for l in lines]
+assert [(a["verdict"], a["id"]) for a in document["assumptions"]] == seen, (document, seen)
+assert document["holds"] == all(v != "differs" for v, _ in seen)
+for a, l in zip(document["assumptions"], lines):
+    assert l.rstrip("\r\n").endswith(a["assumption"] + ": " + a["evidence"]), (a, l)
+PY
+[ "$failures" -eq 0 ] || exit 1
+echo "ok"
