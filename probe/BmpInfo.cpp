@@ -58,16 +58,18 @@ BmpInfo ReadBmpInfo(const std::string& head, std::uint64_t fileSize) {
                        std::to_string(fileSize));
     }
     // Uncompressed rows are padded to four bytes; other encodings are not
-    // measured.
+    // measured. Divided, not multiplied: the product of two 31-bit sizes can
+    // pass 64 bits.
     const bool uncompressed = compression == 0 || compression == 3;
     const std::uint64_t rowBytes =
         (static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.bitsPerPixel) + 31) / 32 *
         4;
     const std::uint64_t rows =
         static_cast<std::uint64_t>(info.height < 0 ? -static_cast<std::int64_t>(info.height) : info.height);
-    if (uncompressed && pixelsAt + rowBytes * rows > fileSize) {
-        return Problem("cut short: " + std::to_string(fileSize) + " bytes for " +
-                       std::to_string(pixelsAt + rowBytes * rows));
+    if (uncompressed && (fileSize - pixelsAt) / rowBytes < rows) {
+        return Problem("cut short: " + std::to_string(fileSize) + " bytes for " + std::to_string(rows) +
+                       " rows of " + std::to_string(rowBytes) + " bytes from byte " +
+                       std::to_string(pixelsAt));
     }
     info.readable = true;
     return info;
