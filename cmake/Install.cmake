@@ -1,7 +1,7 @@
 # What `cmake --install` lays out for an integrator:
 #   include/Oculant.h and include/oculant_c.h (the C++ class and the C
 #   interface) with include/oculant_version.h and include/oculant_build.h
-#   (generated), bin/Oculant.dll,
+#   (generated), bin/Oculant.dll, bin/oculant-probe.exe (the SDK's probe),
 #   lib/Oculant.dll.a (the import library), lib/Oculant.def (its exports, for
 #   MSVC's lib.exe), lib/cmake/Oculant/ (package configuration, its version
 #   file, the exported target Oculant::Oculant).

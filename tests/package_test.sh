@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the release archive that scripts/package made: its checksum, its
 # contents, a stripped DLL whose debug information is in the file it names,
-# and, unpacked, that the C host (built by clang) and the CMake consumer
-# build against it alone and capture on the simulated camera.
+# and, unpacked, that the probe finds the simulated camera keeping its
+# contract and the C host (built by clang) and the CMake consumer build
+# against it alone and capture on the simulated camera.
 #   package_test.sh PACKAGE_DIR SOURCE_DIR EMULATOR WINDOWS_BUILD_DIR
 # The simulated camera comes from WINDOWS_BUILD_DIR: it is not in the archive.
 set -euo pipefail
@@ -18,7 +19,7 @@ archive=${archives[0]}
 (cd "$package" && sha256sum --quiet -c "$(basename "$archive").sha256") || fail "the checksum does not match"
 
 listing=$(cd "$work" && cmake -E tar tf "$archive")
-for file in bin/Oculant.dll include/Oculant.h include/oculant_c.h include/oculant_version.h include/oculant_build.h lib/Oculant.dll.a lib/Oculant.def \
+for file in bin/Oculant.dll bin/oculant-probe.exe include/Oculant.h include/oculant_c.h include/oculant_version.h include/oculant_build.h lib/Oculant.dll.a lib/Oculant.def \
     lib/cmake/Oculant/OculantConfig.cmake lib/cmake/Oculant/OculantConfigVersion.cmake \
     lib/cmake/Oculant/OculantTargets.cmake bindings/python/oculant/__init__.py bindings/python/README.md \
     bindings/dotnet/Oculant.cs bindings/dotnet/README.md README.md; do
@@ -45,6 +46,12 @@ x86_64-w64-mingw32-dlltool -d "$work/Oculant/lib/Oculant.def" -l "$work/from-def
 grep -qa 'Oculant\.dll' "$work/from-def.a" || fail "an import library made from lib/Oculant.def names no DLL"
 
 cmake --install "$build" --prefix "$work/sim" --component SimCamera >/dev/null
+# The probe as shipped, beside the simulated camera: every assumption holds.
+cp "$work/sim/bin/SyUIris.dll" "$work/Oculant/bin/"
+"$emulator" "$work/Oculant/bin/oculant-probe.exe" --wait 3 >"$work/probe.txt" 2>&1 ||
+    { cat "$work/probe.txt"; fail "the shipped probe found the simulated camera differing"; }
+tr -d '\r' <"$work/probe.txt" | grep -q '^15 hold, 0 differ, 4 not tried$' || { cat "$work/probe.txt"; fail "the shipped probe's report"; }
+rm "$work/Oculant/bin/SyUIris.dll"
 bash "$source/tests/c_host_test.sh" "$work/Oculant" "$work/sim" "$emulator" "$source"
 bash "$source/tests/consumer_test.sh" --prefix "$work/Oculant" "$work/sim" "$source" "$emulator"
 echo "package: $(basename "$archive") ($(stat -c %s "$archive") bytes, Oculant.dll $(stat -c %s "$dll") bytes) checked"
