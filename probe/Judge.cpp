@@ -420,6 +420,7 @@ Judged SdkThread(const Observations& seen) {
         return NotTried("no completion came");
     }
     std::vector<std::string> names;
+    names.reserve(threads.size());
     for (const unsigned long long thread : threads) {
         names.push_back(std::to_string(thread));
     }
@@ -518,7 +519,7 @@ const char* VerdictName(Verdict verdict) {
 }
 
 std::vector<Judged> Judge(const Observations& seen) {
-    const Judged handlers = HandlerOfItsKind(seen);
+    const Judged handlers = HandlerOfItsKind(seen); // read by two judgements
     const bool handlersTellKinds = handlers.verdict == Verdict::Holds;
     const Assumption assumptions[] = {
         {"sdk_loads", "the SDK beside the probe loads and has the ten operations", SdkLoads},
@@ -543,7 +544,7 @@ std::vector<Judged> Judge(const Observations& seen) {
         {"handler_of_its_kind",
          "a both-eye enrollment completes through the both handler, a left or right one through the single "
          "handler",
-         [&](const Observations&) { return handlers; }},
+         [&](const Observations&) { return Judged(handlers); }},
         {"one_completion_each", "no enrollment gets a second completion", OneCompletionEach},
         {"refused_enrollment_silent", "a refused enrollment delivers no completion", RefusedEnrollmentSilent},
         {"back_to_back",

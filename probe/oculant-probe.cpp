@@ -89,9 +89,10 @@ int Parse(const std::vector<std::string>& args, Options& options) {
             const auto number =
                 init ? ParseInteger(value, -2147483647 - 1, 2147483647) : ParseInteger(value, 1, 600);
             if (!number) {
-                return UsageError(
-                    arg + " \"" + value +
-                    "\": " + (init ? "expected a 32-bit integer" : "expected whole seconds from 1 to 600"));
+                std::string message = arg;
+                message += " \"" + value + "\": ";
+                message += init ? "expected a 32-bit integer" : "expected whole seconds from 1 to 600";
+                return UsageError(message);
             }
             if (init) {
                 options.initValue = static_cast<long>(*number);
