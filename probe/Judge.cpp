@@ -13,7 +13,18 @@ Judged Holds(std::string evidence) { return {"", "", Verdict::Holds, std::move(e
 Judged Differs(std::string evidence) { return {"", "", Verdict::Differs, std::move(evidence)}; }
 Judged NotTried(std::string why) { return {"", "", Verdict::NotTried, std::move(why)}; }
 
-const char* kNotReached = "not reached";
+// Why a scenario has nothing to show: it never ran.
+std::string NotReached(const Observations& seen) {
+    return seen.hungCall ? "not reached: " + *seen.hungCall + " did not return" : "not reached";
+}
+
+// Every completion of a scenario's enrollments: those of its wait, then
+// those that came only after the close that ended what it still owed.
+std::vector<Completion> AllOf(const Scenario& scenario) {
+    std::vector<Completion> all = scenario.completions;
+    all.insert(all.end(), scenario.late.begin(), scenario.late.end());
+    return all;
+}
 
 std::string Elapsed(Clock::duration duration) {
     const long long ms = std::chrono::duration_cast<milliseconds>(duration).count();
@@ -68,7 +79,7 @@ std::string Described(const Completion& completion, Clock::time_point since, con
 
 std::string DescribedAll(const Scenario& scenario) {
     std::vector<std::string> parts;
-    for (const Completion& completion : scenario.completions) {
+    for (const Completion& completion : AllOf(scenario)) {
         parts.push_back(Described(completion, scenario.startedAt, "the enrollment began"));
     }
     return Joined(parts);
@@ -113,7 +124,7 @@ std::vector<const Scenario*> AcceptedScenarios(const Observations& seen) {
 bool AnyCompletion(const Observations& seen) {
     const auto scenarios = AcceptedScenarios(seen);
     return std::any_of(scenarios.begin(), scenarios.end(),
-                       [](const Scenario* scenario) { return !scenario->completions.empty(); });
+                       [](const Scenario* scenario) { return !AllOf(*scenario).empty(); });
 }
 
 bool Initialised(const Observations& seen) { return !seen.inits.empty() && seen.inits.front().init >= 1; }
@@ -141,7 +152,7 @@ Judged CallsReturn(const Observations& seen) {
 
 Judged CloseWhenClosed(const Observations& seen) {
     if (!seen.closeWhenClosed || !seen.closeWhenClosed->ending) {
-        return NotTried(kNotReached);
+        return NotTried(NotReached(seen));
     }
     const Scenario& scenario = *seen.closeWhenClosed;
     const std::string call = "Sykean_CloseIris returned " + std::to_string(scenario.ending->result);
@@ -154,7 +165,7 @@ Judged CloseWhenClosed(const Observations& seen) {
 
 Judged DocumentsAccepted(const Observations& seen) {
     if (seen.documents.empty()) {
-        return NotTried(kNotReached);
+        return NotTried(NotReached(seen));
     }
     int refused = 0;
     std::string first;
@@ -180,7 +191,7 @@ Judged DocumentsAccepted(const Observations& seen) {
 
 Judged InitSucceeds(const Observations& seen) {
     if (seen.inits.empty()) {
-        return NotTried(kNotReached);
+        return NotTried(NotReached(seen));
     }
     std::vector<std::string> results;
     bool ready = true;
@@ -215,7 +226,7 @@ Judged EnrollAccepted(const Observations& seen) {
         }
     }
     if (results.empty()) {
-        return NotTried(Initialised(seen) ? kNotReached : "the device did not initialise");
+        return NotTried(Initialised(seen) ? NotReached(seen) : "the device did not initialise");
     }
     return accepted ? Holds(Joined(results, ", ")) : Differs(Joined(results, ", "));
 }
@@ -227,7 +238,7 @@ Judged CompletionsDelivered(const Observations& seen) {
     }
     int completed = 0;
     for (const Scenario* scenario : scenarios) {
-        completed += scenario->completions.empty() ? 0 : 1;
+        completed += AllOf(*scenario).empty() ? 0 : 1;
     }
     const std::string counted = std::to_string(completed) + " of " + std::to_string(scenarios.size()) +
                                 " scenarios with an accepted enrollment had a completion";
@@ -243,7 +254,7 @@ Judged CompletionsDelivered(const Observations& seen) {
 Judged EndsEnrollment(const Observations& seen, const std::optional<Scenario>& scenario, const char* call,
                       bool exactlyOne) {
     if (!scenario || scenario->enrollments.empty()) {
-        return NotTried(Initialised(seen) ? kNotReached : "the device did not initialise");
+        return NotTried(Initialised(seen) ? NotReached(seen) : "the device did not initialise");
     }
     if (!scenario->ending) {
         return NotTried("the enrollment was refused");
@@ -255,12 +266,18 @@ Judged EndsEnrollment(const Observations& seen, const std::optional<Scenario>& s
     const std::string returned = std::string(call) + " returned " + std::to_string(ending.result);
     const bool resultHolds = exactlyOne ? ending.result == 1 : ending.result >= 1;
     if (!scenario->completions.empty() && scenario->completions.front().at < ending.at) {
-        return Differs("the enrollment ended by itself before " + std::string(call) + ", " +
-                       Described(scenario->completions.front(), scenario->startedAt, "it began"));
+        return NotTried("the enrollment completed by itself before " + std::string(call) + ", " +
+                        Described(scenario->completions.front(), scenario->startedAt, "it began") +
+                        ": nothing was left to end");
     }
     if (scenario->completions.empty()) {
-        return Differs("no completion within " + std::to_string(seen.waitSeconds) + " s of " + call +
-                       " (it returned " + std::to_string(ending.result) + ")");
+        std::string evidence = "no completion within " + std::to_string(seen.waitSeconds) + " s of " + call +
+                               " (it returned " + std::to_string(ending.result) + ")";
+        if (!scenario->late.empty() && scenario->drainedBy) {
+            evidence += "; one came only after a later Sykean_CloseIris, " +
+                        Described(scenario->late.front(), scenario->drainedBy->at, "that close");
+        }
+        return Differs(evidence);
     }
     const std::string evidence =
         returned + "; a completion came " + Described(scenario->completions.front(), ending.at, "it");
@@ -271,13 +288,17 @@ Judged FailureStatus(const Observations& seen) {
     std::vector<std::string> holding;
     std::vector<std::string> differing;
     const auto check = [&](const char* name, const std::optional<Scenario>& scenario) {
-        if (!scenario || !scenario->ending) {
+        // Only what a stop or a close the SDK accepted ended: not what
+        // finished by itself before it, nor what a refused call left running.
+        if (!scenario || !scenario->ending || scenario->ending->result < 1) {
+            return;
+        }
+        const Clock::time_point endedAt = scenario->ending->at;
+        if (std::any_of(scenario->completions.begin(), scenario->completions.end(),
+                        [endedAt](const Completion& c) { return c.at < endedAt; })) {
             return;
         }
         for (const Completion& completion : scenario->completions) {
-            if (completion.at < scenario->ending->at) {
-                continue; // ended by itself, not by the call
-            }
             const std::string seenStatus = std::string(name) + " " + std::to_string(completion.status);
             if (completion.status < 0) {
                 holding.push_back(seenStatus);
@@ -305,7 +326,7 @@ Judged HandlerOfItsKind(const Observations& seen) {
     std::vector<std::string> differing;
     for (const Attributed& run : SingleEnrollments(seen)) {
         const Eye eye = run.scenario->enrollments.front().eye;
-        for (const Completion& completion : run.scenario->completions) {
+        for (const Completion& completion : AllOf(*run.scenario)) {
             const std::string what =
                 std::string(EyeName(eye)) + " through the " + HandlerName(completion.handler) + " handler";
             (completion.handler == HandlerOf(eye) ? holding : differing).push_back(what);
@@ -324,9 +345,10 @@ Judged OneCompletionEach(const Observations& seen) {
     std::vector<std::string> differing;
     std::size_t completions = 0;
     for (const Scenario* scenario : AcceptedScenarios(seen)) {
-        completions += scenario->completions.size();
-        if (scenario->completions.size() > static_cast<std::size_t>(scenario->Accepted())) {
-            differing.push_back(std::to_string(scenario->completions.size()) + " completions for " +
+        const std::size_t came = AllOf(*scenario).size();
+        completions += came;
+        if (came > static_cast<std::size_t>(scenario->Accepted())) {
+            differing.push_back(std::to_string(came) + " completions for " +
                                 std::to_string(scenario->Accepted()) + " accepted enrollment" +
                                 (scenario->Accepted() == 1 ? "" : "s") + ": " + DescribedAll(*scenario));
         }
@@ -344,12 +366,15 @@ Judged OneCompletionEach(const Observations& seen) {
 
 Judged RefusedEnrollmentSilent(const Observations& seen) {
     if (!seen.refused || seen.refused->enrollments.empty()) {
-        return NotTried(Initialised(seen) ? kNotReached : "the device did not initialise");
+        return NotTried(Initialised(seen) ? NotReached(seen) : "the device did not initialise");
     }
     const Scenario& scenario = *seen.refused;
     const Enrollment& enrollment = scenario.enrollments.front();
-    const std::string call = std::string(EnrollName(enrollment.eye)) + " after Sykean_CloseIris returned " +
-                             std::to_string(enrollment.result);
+    const std::string close = scenario.preparedBy ? "after Sykean_CloseIris returned " +
+                                                        std::to_string(scenario.preparedBy->result) + ", "
+                                                  : std::string();
+    const std::string call =
+        close + std::string(EnrollName(enrollment.eye)) + " returned " + std::to_string(enrollment.result);
     if (enrollment.result >= 1) {
         return NotTried(call + ": accepted, so no refusal was seen");
     }
@@ -362,9 +387,10 @@ Judged RefusedEnrollmentSilent(const Observations& seen) {
 
 Judged BackToBack(const Observations& seen, bool handlersTellKinds) {
     if (!seen.backToBack || seen.backToBack->enrollments.empty()) {
-        return NotTried(Initialised(seen) ? kNotReached : "the device did not initialise");
+        return NotTried(Initialised(seen) ? NotReached(seen) : "the device did not initialise");
     }
     const Scenario& scenario = *seen.backToBack;
+    const std::vector<Completion> completions = AllOf(scenario);
     if (scenario.enrollments.size() < 2) {
         return NotTried("the first enrollment was refused");
     }
@@ -374,27 +400,27 @@ Judged BackToBack(const Observations& seen, bool handlersTellKinds) {
     if (second.result < 1) {
         return Holds(started + ": refused");
     }
-    if (scenario.completions.empty() && !AnyCompletion(seen)) {
+    if (completions.empty() && !AnyCompletion(seen)) {
         return NotTried(started + ": queued, but no enrollment had a completion at all");
     }
     std::vector<std::string> order;
-    for (const Completion& completion : scenario.completions) {
+    for (const Completion& completion : completions) {
         order.push_back(HandlerName(completion.handler) + std::string(" ") +
                         std::to_string(completion.status));
     }
     const std::string came =
         started + ": queued; completions " + (order.empty() ? "none" : Joined(order, ", "));
-    if (scenario.completions.size() < 2) {
+    if (completions.size() < 2) {
         return Differs(came + " within " + std::to_string(seen.waitSeconds) + " s of the close");
     }
     if (!handlersTellKinds) {
         return Holds(came + "; their order not told, as the handlers do not tell the kinds apart");
     }
-    const auto firstBoth = std::find_if(scenario.completions.begin(), scenario.completions.end(),
+    const auto firstBoth = std::find_if(completions.begin(), completions.end(),
                                         [](const Completion& c) { return c.handler == Handler::Both; });
-    const auto firstSingle = std::find_if(scenario.completions.begin(), scenario.completions.end(),
+    const auto firstSingle = std::find_if(completions.begin(), completions.end(),
                                           [](const Completion& c) { return c.handler == Handler::Single; });
-    if (firstSingle == scenario.completions.end() || firstBoth == scenario.completions.end()) {
+    if (firstSingle == completions.end() || firstBoth == completions.end()) {
         return Differs(came + ": not one for each enrollment");
     }
     if (firstBoth < firstSingle) {
@@ -408,7 +434,7 @@ Judged SdkThread(const Observations& seen) {
     std::size_t onCaller = 0;
     std::size_t completions = 0;
     for (const Scenario* scenario : AcceptedScenarios(seen)) {
-        for (const Completion& completion : scenario->completions) {
+        for (const Completion& completion : AllOf(*scenario)) {
             ++completions;
             onCaller += completion.thread == seen.callerThread ? 1 : 0;
             if (std::find(threads.begin(), threads.end(), completion.thread) == threads.end()) {
@@ -440,7 +466,7 @@ Judged EyeEnrollment(const Observations& seen, Eye eye) {
     const auto found = std::find_if(seen.eyes.begin(), seen.eyes.end(),
                                     [eye](const EyeScenario& s) { return s.eye == eye; });
     if (found == seen.eyes.end()) {
-        return NotTried(Initialised(seen) ? kNotReached : "the device did not initialise");
+        return NotTried(Initialised(seen) ? NotReached(seen) : "the device did not initialise");
     }
     if (found->skipped) {
         return NotTried("skipped by the operator");

@@ -31,10 +31,17 @@ struct Ending {
 
 struct Scenario {
     Clock::time_point startedAt;
+    // The close that readied the device for the scenario, when it made one.
+    std::optional<Ending> preparedBy;
     std::vector<Enrollment> enrollments;
     std::optional<Ending> ending;
     // Every completion from the scenario's start to the end of its wait.
     std::vector<Completion> completions;
+    // When the ending left something owed: the close made to end it, and
+    // the completions that came only then, kept out of the next scenario.
+    std::optional<Ending> drainedBy;
+    std::vector<Completion> late;
+    bool stillOwed = false; // even after that close and a wait
 
     int Accepted() const {
         int accepted = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ void* FindSymbol(void* library, const char* name);
 unsigned long long CurrentThreadId();
 
 bool StandardInputIsTerminal();
+
+// Writes UTF-8 text to standard output or standard error: to a Windows
+// console as the characters themselves, whatever its code page; elsewhere
+// as the bytes.
+void Write(std::FILE* stream, const std::string& utf8);
 
 // The command line as typed, each argument in UTF-8 (on Windows from the
 // wide command line, not through the ANSI code page).

@@ -27,6 +27,11 @@ unsigned long long CurrentThreadId() { return static_cast<unsigned long long>(sy
 
 bool StandardInputIsTerminal() { return isatty(fileno(stdin)) != 0; }
 
+void Write(std::FILE* stream, const std::string& utf8) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    std::fflush(stream);
+}
+
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return {argv, argv + argc}; }
 
 NativePath FromUtf8(const std::string& utf8) { return utf8; }

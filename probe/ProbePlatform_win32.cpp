@@ -15,12 +15,35 @@ namespace platform {
 
 NativePath SdkFileName() { return L"SyUIris.dll"; }
 
+namespace {
+
+std::string SystemMessage(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::wstring message(text != nullptr ? text : L"", length);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L' ' || message.back() == L'.')) {
+        message.pop_back();
+    }
+    return Oculant::platform::Utf8Of(message);
+}
+
+} // namespace
+
 void* LoadLibraryAt(const NativePath& path, std::string& error) {
     // A full path, its dependencies from its own folder: no other
     // SyUIris.dll on the search path can stand in for it.
     HMODULE library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (library == nullptr) {
-        error = "LoadLibraryEx failed with system error " + std::to_string(GetLastError());
+        const DWORD code = GetLastError();
+        error = "LoadLibraryEx failed: \"" + SystemMessage(code) + "\" (system error " +
+                std::to_string(code) + ")";
+        if (code == ERROR_MOD_NOT_FOUND) {
+            error += "; the file is there, so a DLL it needs is missing";
+        }
     }
     return reinterpret_cast<void*>(library);
 }
@@ -30,6 +53,20 @@ void* FindSymbol(void* library, const char* name) {
 }
 
 unsigned long long CurrentThreadId() { return GetCurrentThreadId(); }
+
+void Write(std::FILE* stream, const std::string& utf8) {
+    std::fflush(stream);
+    HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode) == 0) {
+        std::fwrite(utf8.data(), 1, utf8.size(), stream);
+        std::fflush(stream);
+        return;
+    }
+    const NativePath wide = FromUtf8(utf8);
+    DWORD written = 0;
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
 
 // A console, not just any character device: _isatty() is true for NUL too.
 bool StandardInputIsTerminal() {

@@ -46,8 +46,21 @@ std::string JsonReport(const Observations& seen, const std::vector<Judged>& judg
     writer.Bool(seen.withEyes);
     writer.Key("wait_seconds");
     writer.Int(seen.waitSeconds);
+    writer.Key("eye_wait_seconds");
+    writer.Int(seen.eyeWaitSeconds);
+    writer.Key("init_value");
+    writer.Int64(seen.initValue);
     writer.Key("holds");
     writer.Bool(ExitCodeOf(judged) == 0);
+    writer.Key("counts");
+    writer.StartObject();
+    writer.Key("holds");
+    writer.Int(Count(judged, Verdict::Holds));
+    writer.Key("differs");
+    writer.Int(Count(judged, Verdict::Differs));
+    writer.Key("not_tried");
+    writer.Int(Count(judged, Verdict::NotTried));
+    writer.EndObject();
     writer.Key("assumptions");
     writer.StartArray();
     for (const Judged& j : judged) {

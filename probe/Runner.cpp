@@ -115,17 +115,14 @@ void Runner::RunAll() {
     EndedEarly(m_seen.stopped, Eye::Left, "Sykean_Stop");
     EndedEarly(m_seen.closed, Eye::Both, "Sykean_CloseIris");
     Refused();
-    if (!Initialise()) {
-        return;
-    }
     BackToBack();
-    if (m_seen.withEyes && Initialise()) {
+    if (m_seen.withEyes) {
         for (const Eye eye : {Eye::Left, Eye::Right, Eye::Both}) {
             EyeEnrollment(eye);
         }
     }
     // The device is left closed, as found.
-    Call("Sykean_CloseIris", [&] { return m_sdk.CloseIris(); });
+    Close();
 }
 
 // The documents the library sends, built by the library's own code.
@@ -150,7 +147,18 @@ bool Runner::Initialise() {
     call.singleHandler = Call("Sykean_SetEnrollSingleCallBack",
                               [&] { return m_sdk.SetEnrollSingleCallBack(OnEnrollSingleDone); });
     m_seen.inits.push_back(call);
-    return call.init >= 1;
+    m_open = call.init >= 1;
+    return m_open;
+}
+
+// Initialised again after a close; false when that init failed.
+bool Runner::EnsureOpen() { return m_open || Initialise(); }
+
+Ending Runner::Close() {
+    Ending close{"Sykean_CloseIris", 0, Clock::now()};
+    close.result = Call("Sykean_CloseIris", [&] { return m_sdk.CloseIris(); });
+    m_open = m_open && close.result < 1;
+    return close;
 }
 
 Scenario Runner::Begin() const {
@@ -170,9 +178,12 @@ int Runner::Enroll(Scenario& scenario, Eye eye) {
 }
 
 void Runner::EndBy(Scenario& scenario, const char* call) {
+    if (std::string(call) == "Sykean_CloseIris") {
+        scenario.ending = Close();
+        return;
+    }
     Ending ending{call, 0, Clock::now()};
-    const auto end = std::string(call) == "Sykean_Stop" ? m_sdk.Stop : m_sdk.CloseIris;
-    ending.result = Call(call, [&] { return end(); });
+    ending.result = Call(call, [&] { return m_sdk.Stop(); });
     scenario.ending = ending;
 }
 
@@ -185,8 +196,17 @@ void Runner::AwaitCompletions(Scenario& scenario, Clock::time_point deadline) {
     }
 }
 
-void Runner::Finish(Scenario& scenario) const {
+// What came is the scenario's. What its enrollments still owe is ended by a
+// close and waited for, kept apart, so that it cannot land in the next one.
+void Runner::Finish(Scenario& scenario) {
     scenario.completions = CompletionsFrom(m_completionsAtStart);
+    const std::size_t owed = m_completionsAtStart + static_cast<std::size_t>(scenario.Accepted());
+    if (m_completionsAtStart + scenario.completions.size() >= owed) {
+        return;
+    }
+    scenario.drainedBy = Close();
+    scenario.stillOwed = !WaitForCompletions(owed, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
+    scenario.late = CompletionsFrom(m_completionsAtStart + scenario.completions.size());
 }
 
 void Runner::CloseWhenClosed() {
@@ -194,12 +214,15 @@ void Runner::CloseWhenClosed() {
     Scenario scenario = Begin();
     EndBy(scenario, "Sykean_CloseIris");
     WaitForCompletions(m_completionsAtStart + 1, Clock::now() + std::chrono::milliseconds(m_seen.settleMs));
-    Finish(scenario);
+    scenario.completions = CompletionsFrom(m_completionsAtStart);
     m_seen.closeWhenClosed = scenario;
 }
 
 // One enrollment, ended after a moment by a stop or a close.
 void Runner::EndedEarly(std::optional<Scenario>& into, Eye eye, const char* endCall) {
+    if (!EnsureOpen()) {
+        return;
+    }
     PushDocuments();
     m_completionsAtStart = CompletionCount();
     Scenario scenario = Begin();
@@ -217,6 +240,7 @@ void Runner::EndedEarly(std::optional<Scenario>& into, Eye eye, const char* endC
 void Runner::Refused() {
     m_completionsAtStart = CompletionCount();
     Scenario scenario = Begin();
+    scenario.preparedBy = Close();
     if (Enroll(scenario, Eye::Right) >= 1) {
         // Accepted: ended as any other, so that it owes nothing later.
         EndBy(scenario, "Sykean_CloseIris");
@@ -231,6 +255,9 @@ void Runner::Refused() {
 // A left enrollment and at once a both-eye one, ended by a close; the
 // handlers tell their completions apart.
 void Runner::BackToBack() {
+    if (!EnsureOpen()) {
+        return;
+    }
     PushDocuments();
     m_completionsAtStart = CompletionCount();
     Scenario scenario = Begin();
@@ -248,6 +275,9 @@ void Runner::EyeEnrollment(Eye eye) {
     EyeScenario eyeScenario{eye, !m_ask(eye), Scenario{}, {}};
     if (eyeScenario.skipped) {
         m_seen.eyes.push_back(eyeScenario);
+        return;
+    }
+    if (!EnsureOpen()) {
         return;
     }
     PushDocuments();

@@ -23,11 +23,13 @@ class Runner {
     template <class Function> int Call(const char* name, Function function);
     void PushDocuments();
     bool Initialise();
+    bool EnsureOpen();
+    Ending Close();
     Scenario Begin() const;
     int Enroll(Scenario& scenario, Eye eye);
     void EndBy(Scenario& scenario, const char* call);
     void AwaitCompletions(Scenario& scenario, Clock::time_point deadline);
-    void Finish(Scenario& scenario) const;
+    void Finish(Scenario& scenario);
 
     void CloseWhenClosed();
     void EndedEarly(std::optional<Scenario>& into, Eye eye, const char* endCall);
@@ -40,6 +42,7 @@ class Runner {
     Watchdog& m_watchdog;
     AskOperator m_ask;
     std::size_t m_completionsAtStart = 0; // of the scenario running
+    bool m_open = false;                  // initialised, and not closed since
 };
 
 } // namespace probe

@@ -1,6 +1,8 @@
 #include "Sdk.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace probe {
 namespace {
@@ -22,6 +24,11 @@ void Find(void* library, const char* name, Function& function, std::vector<std::
 
 LoadedSdk LoadSdk(const platform::NativePath& path) {
     LoadedSdk loaded;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::path(path), error)) {
+        loaded.error = "no such file";
+        return loaded;
+    }
     void* library = platform::LoadLibraryAt(path, loaded.error);
     if (library == nullptr) {
         return loaded;

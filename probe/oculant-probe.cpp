@@ -15,15 +15,16 @@
 #include "Sdk.h"
 #include "Watchdog.h"
 
-#include <cerrno>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -51,21 +52,22 @@ struct Options {
     bool help = false;
 };
 
+// Decimal digits with an optional leading '-', nothing else: no space, no
+// '+', no base prefix.
 std::optional<long long> ParseInteger(const std::string& text, long long low, long long high) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value < low || value > high) {
+    long long value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [last, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || last != end || value < low || value > high) {
         return std::nullopt;
     }
     return value;
 }
 
+void Error(const std::string& message) { probe::platform::Write(stderr, "oculant-probe: " + message + "\n"); }
+
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "oculant-probe: %s (try --help)\n", message.c_str());
+    Error(message + " (try --help)");
     return kUsageExit;
 }
 
@@ -74,7 +76,7 @@ int Parse(const std::vector<std::string>& args, Options& options) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool takesValue = arg == "--json" || arg == "--wait" || arg == "--eye-wait" || arg == "--init";
-        if (takesValue && i + 1 == args.size()) {
+        if (takesValue && (i + 1 == args.size() || args[i + 1].rfind("--", 0) == 0)) {
             return UsageError(arg + " needs a value");
         }
         if (arg == "--with-eyes") {
@@ -116,6 +118,22 @@ probe::platform::NativePath SdkPath() {
     return folder + probe::platform::SdkFileName();
 }
 
+// The SDK itself, or any DLL or program: a report file must not replace one.
+bool WouldOverwriteAProgram(const std::filesystem::path& target) {
+    std::error_code error;
+    if (!std::filesystem::exists(target, error)) {
+        return false;
+    }
+    if (std::filesystem::equivalent(target, std::filesystem::path(SdkPath()), error)) {
+        return true;
+    }
+    std::string extension = target.extension().string();
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension == ".dll" || extension == ".exe" || extension == ".so";
+}
+
 bool AskOperator(probe::Eye eye) {
     if (!probe::platform::StandardInputIsTerminal()) {
         return true;
@@ -123,8 +141,8 @@ bool AskOperator(probe::Eye eye) {
     const char* what = eye == probe::Eye::Left    ? "the left eye"
                        : eye == probe::Eye::Right ? "the right eye"
                                                   : "both eyes";
-    std::fprintf(stderr, "Look into the camera with %s, then press Enter (s and Enter skips it): ", what);
-    std::fflush(stderr);
+    probe::platform::Write(stderr, std::string("Look into the camera with ") + what +
+                                       ", then press Enter (s and Enter skips it): ");
     std::string answer;
     if (!std::getline(std::cin, answer)) {
         return false;
@@ -135,9 +153,7 @@ bool AskOperator(probe::Eye eye) {
 // The report, on standard output and in the JSON file when asked for.
 void Output(const probe::Observations& seen, std::ofstream* json) {
     const std::vector<probe::Judged> judged = probe::Judge(seen);
-    const std::string text = probe::TextReport(seen, judged);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    probe::platform::Write(stdout, probe::TextReport(seen, judged));
     if (json != nullptr) {
         *json << probe::JsonReport(seen, judged);
         json->flush();
@@ -185,15 +201,20 @@ int main(int argc, char** argv) {
         }
         std::ofstream json;
         if (options.json) {
-            json.open(std::filesystem::path(probe::platform::FromUtf8(*options.json)), std::ios::binary);
+            const std::filesystem::path target(probe::platform::FromUtf8(*options.json));
+            if (WouldOverwriteAProgram(target)) {
+                return UsageError("--json \"" + *options.json +
+                                  "\" names a program file, which it would overwrite");
+            }
+            json.open(target, std::ios::binary);
             if (!json) {
-                std::fprintf(stderr, "oculant-probe: cannot write \"%s\"\n", options.json->c_str());
+                Error("cannot write \"" + *options.json + "\"");
                 return kUsageExit;
             }
         }
         return Probe(options, options.json ? &json : nullptr);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "oculant-probe: %s\n", error.what());
+        Error(error.what());
         return 3;
     }
 }

@@ -8,7 +8,8 @@
 # SDK: the file the probe finds under the SDK's name, or '-' for none.
 # DIFFERS and NOT_TRIED: ids separated by ',' ('-' for none). RUNNER: the
 # emulator, or '-' to run natively. EXIT 2: a usage error, one line on
-# standard error and no report.
+# standard error and no report. In an ARG, @SDK@ stands for the SDK's path as
+# the probe sees it. Whatever the case, the SDK file must come out unchanged.
 set -uo pipefail
 probe=$1 sdk=$2 runner=$3 want_exit=$4 want_differs=$5 want_not_tried=$6
 shift 6
@@ -34,7 +35,13 @@ if [ "$runner" != "-" ]; then
     sdk_name=SyUIris.dll
 fi
 [ "$sdk" == "-" ] || cp "$sdk" "$folder/$sdk_name"
-command+=("$program" "$@")
+sdk_arg=$folder/$sdk_name
+[ "$runner" == "-" ] || sdk_arg='Z:'$(tr / '\\' <<<"$sdk_arg")
+args=()
+for arg in "$@"; do
+    args+=("${arg//@SDK@/$sdk_arg}")
+done
+command+=("$program" "${args[@]}")
 [ "$want_exit" -eq 2 ] || command+=(--json "$json_arg")
 
 env "${env_vars[@]}" "${command[@]}" >"$scratch/out" 2>"$scratch/err" </dev/null
@@ -45,6 +52,8 @@ fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
 }
+
+[ "$sdk" == "-" ] || cmp -s "$sdk" "$folder/$sdk_name" || fail "the SDK file was changed"
 
 if [ "$want_exit" -eq 2 ]; then
     [ "$status" -eq 2 ] || fail "exit $status, expected 2"
