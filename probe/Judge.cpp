@@ -404,6 +404,7 @@ Judged BackToBack(const Observations& seen, bool handlersTellKinds) {
         return NotTried(started + ": queued, but no enrollment had a completion at all");
     }
     std::vector<std::string> order;
+    order.reserve(completions.size());
     for (const Completion& completion : completions) {
         order.push_back(HandlerName(completion.handler) + std::string(" ") +
                         std::to_string(completion.status));
