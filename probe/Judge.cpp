@@ -15,7 +15,16 @@ Judged NotTried(std::string why) { return {"", "", Verdict::NotTried, std::move(
 
 // Why a scenario has nothing to show: it never ran.
 std::string NotReached(const Observations& seen) {
-    return seen.hungCall ? "not reached: " + *seen.hungCall + " did not return" : "not reached";
+    if (seen.hungCall) {
+        return "not reached: " + *seen.hungCall + " did not return";
+    }
+    return seen.abandoned ? "not reached: " + *seen.abandoned : "not reached";
+}
+
+// A scenario where the SDK refused one of its enrollments: what came beyond
+// the accepted ones cannot be told from a second completion.
+bool RefusedOne(const Scenario& scenario) {
+    return scenario.Accepted() < static_cast<int>(scenario.enrollments.size());
 }
 
 // Every completion of a scenario's enrollments: those of its wait, then
@@ -129,6 +138,16 @@ bool AnyCompletion(const Observations& seen) {
 
 bool Initialised(const Observations& seen) { return !seen.inits.empty() && seen.inits.front().init >= 1; }
 
+// A handler the SDK refused to register can deliver nothing: what rests on
+// its completions goes untried, init_succeeds says why.
+bool HandlerRefused(const Observations& seen, Handler handler) {
+    return std::any_of(seen.inits.begin(), seen.inits.end(), [handler](const InitCall& call) {
+        return (handler == Handler::Both ? call.bothHandler : call.singleHandler) < 1;
+    });
+}
+
+const char* const kHandlerRefused = "a handler's registration was refused (see init_succeeds)";
+
 Judged SdkLoads(const Observations& seen) {
     if (seen.loaded) {
         return Holds(seen.sdkPath + " loaded, with the ten operations");
@@ -196,14 +215,12 @@ Judged InitSucceeds(const Observations& seen) {
     std::vector<std::string> results;
     bool ready = true;
     for (const InitCall& call : seen.inits) {
-        results.push_back(std::to_string(call.init));
-        ready = ready && call.init >= 1;
+        results.push_back(std::to_string(call.init) + " (handlers " + std::to_string(call.bothHandler) +
+                          ", " + std::to_string(call.singleHandler) + ")");
+        ready = ready && call.init >= 1 && call.bothHandler >= 1 && call.singleHandler >= 1;
     }
-    const InitCall& first = seen.inits.front();
-    const std::string evidence = "Sykean_InitIris(" + std::to_string(seen.initValue) + ", \"\") returned " +
-                                 Joined(results, ", ") + "; handlers registered with " +
-                                 std::to_string(first.bothHandler) + " and " +
-                                 std::to_string(first.singleHandler);
+    const std::string evidence =
+        "Sykean_InitIris(" + std::to_string(seen.initValue) + ", \"\") returned " + Joined(results, ", ");
     return ready ? Holds(evidence) : Differs(evidence);
 }
 
@@ -234,7 +251,7 @@ Judged EnrollAccepted(const Observations& seen) {
 Judged CompletionsDelivered(const Observations& seen) {
     const auto scenarios = AcceptedScenarios(seen);
     if (scenarios.empty()) {
-        return NotTried("no enrollment was accepted");
+        return NotTried(seen.hungCall ? NotReached(seen) : "no enrollment was accepted");
     }
     int completed = 0;
     for (const Scenario* scenario : scenarios) {
@@ -242,9 +259,13 @@ Judged CompletionsDelivered(const Observations& seen) {
     }
     const std::string counted = std::to_string(completed) + " of " + std::to_string(scenarios.size()) +
                                 " scenarios with an accepted enrollment had a completion";
+    if (completed == 0 && (HandlerRefused(seen, Handler::Both) || HandlerRefused(seen, Handler::Single))) {
+        return NotTried(kHandlerRefused);
+    }
     if (completed == 0) {
         return Differs("no completion within " + std::to_string(seen.waitSeconds) +
-                       " s of any stop or close, in " + std::to_string(scenarios.size()) + " scenarios");
+                       " s of any stop or close, in " + std::to_string(scenarios.size()) +
+                       (scenarios.size() == 1 ? " scenario" : " scenarios"));
     }
     return Holds(counted);
 }
@@ -261,6 +282,9 @@ Judged EndsEnrollment(const Observations& seen, const std::optional<Scenario>& s
     }
     if (!AnyCompletion(seen)) {
         return NotTried("no enrollment had a completion at all (see completions_delivered)");
+    }
+    if (HandlerRefused(seen, HandlerOf(scenario->enrollments.front().eye))) {
+        return NotTried(kHandlerRefused);
     }
     const Ending& ending = *scenario->ending;
     const std::string returned = std::string(call) + " returned " + std::to_string(ending.result);
@@ -347,7 +371,7 @@ Judged OneCompletionEach(const Observations& seen) {
     for (const Scenario* scenario : AcceptedScenarios(seen)) {
         const std::size_t came = AllOf(*scenario).size();
         completions += came;
-        if (came > static_cast<std::size_t>(scenario->Accepted())) {
+        if (came > static_cast<std::size_t>(scenario->Accepted()) && !RefusedOne(*scenario)) {
             differing.push_back(std::to_string(came) + " completions for " +
                                 std::to_string(scenario->Accepted()) + " accepted enrollment" +
                                 (scenario->Accepted() == 1 ? "" : "s") + ": " + DescribedAll(*scenario));
@@ -364,8 +388,41 @@ Judged OneCompletionEach(const Observations& seen) {
                  Elapsed(milliseconds(seen.settleMs)) + " past its first");
 }
 
+// Any scenario where an enrollment was refused: what came beyond the
+// accepted enrollments' completions.
+std::vector<std::string> CompletionsOfRefused(const Observations& seen) {
+    std::vector<std::string> found;
+    const auto check = [&](const char* name, const Scenario& scenario) {
+        const std::vector<Completion> all = AllOf(scenario);
+        if (!RefusedOne(scenario) || all.size() <= static_cast<std::size_t>(scenario.Accepted())) {
+            return;
+        }
+        const Completion& extra = all[static_cast<std::size_t>(scenario.Accepted())];
+        found.push_back(std::string("in the ") + name + " scenario a completion came " +
+                        Described(extra, scenario.startedAt, "it began"));
+    };
+    const auto checkOptional = [&](const char* name, const std::optional<Scenario>& scenario) {
+        if (scenario) {
+            check(name, *scenario);
+        }
+    };
+    checkOptional("stopped", seen.stopped);
+    checkOptional("closed", seen.closed);
+    checkOptional("back-to-back", seen.backToBack);
+    for (const EyeScenario& eye : seen.eyes) {
+        if (!eye.skipped) {
+            check(EyeName(eye.eye), eye.run);
+        }
+    }
+    return found;
+}
+
 Judged RefusedEnrollmentSilent(const Observations& seen) {
+    const std::vector<std::string> elsewhere = CompletionsOfRefused(seen);
     if (!seen.refused || seen.refused->enrollments.empty()) {
+        if (!elsewhere.empty()) {
+            return Differs("an enrollment was refused, yet " + Joined(elsewhere));
+        }
         return NotTried(Initialised(seen) ? NotReached(seen) : "the device did not initialise");
     }
     const Scenario& scenario = *seen.refused;
@@ -375,12 +432,15 @@ Judged RefusedEnrollmentSilent(const Observations& seen) {
                                                   : std::string();
     const std::string call =
         close + std::string(EnrollName(enrollment.eye)) + " returned " + std::to_string(enrollment.result);
-    if (enrollment.result >= 1) {
-        return NotTried(call + ": accepted, so no refusal was seen");
-    }
-    if (!scenario.completions.empty()) {
+    if (enrollment.result < 1 && !scenario.completions.empty()) {
         return Differs(call + ", yet a completion came " +
                        Described(scenario.completions.front(), enrollment.calledAt, "the refusal"));
+    }
+    if (!elsewhere.empty()) {
+        return Differs(call + "; but another enrollment was refused, yet " + Joined(elsewhere));
+    }
+    if (enrollment.result >= 1) {
+        return NotTried(call + ": accepted, so no refusal was seen");
     }
     return Holds(call + "; no completion within " + std::to_string(seen.waitSeconds) + " s");
 }
@@ -397,6 +457,10 @@ Judged BackToBack(const Observations& seen, bool handlersTellKinds) {
     const Enrollment& second = scenario.enrollments[1];
     const std::string started = "left accepted, then " + std::string(EnrollName(second.eye)) + " returned " +
                                 std::to_string(second.result);
+    if (second.result >= 1 &&
+        (HandlerRefused(seen, Handler::Both) || HandlerRefused(seen, Handler::Single))) {
+        return NotTried(started + ": queued, but " + kHandlerRefused);
+    }
     if (second.result < 1) {
         return Holds(started + ": refused");
     }
@@ -555,7 +619,8 @@ std::vector<Judged> Judge(const Observations& seen) {
          CloseWhenClosed},
         {"documents_accepted", "the library's camera and iris documents are accepted (1 or more)",
          DocumentsAccepted},
-        {"init_succeeds", "Sykean_InitIris returns 1 or more, the device ready", InitSucceeds},
+        {"init_succeeds", "Sykean_InitIris returns 1 or more, the device ready, and both handlers register",
+         InitSucceeds},
         {"enroll_accepted", "an enrollment on a ready, idle device is accepted (1 or more)", EnrollAccepted},
         {"completions_delivered",
          "an accepted enrollment ends with a completion through a registered handler", CompletionsDelivered},

@@ -110,6 +110,9 @@ struct Observations {
     Clock::duration slowestTime{};
     // A call that did not return within the wait: the probe stopped there.
     std::optional<std::string> hungCall;
+    // Why the scenarios stopped before the end, when a completion was still
+    // owed that could land in the next one.
+    std::optional<std::string> abandoned;
 };
 
 } // namespace probe

@@ -28,6 +28,10 @@ std::string SystemMessage(DWORD code) {
                                 message.back() == L' ' || message.back() == L'.')) {
         message.pop_back();
     }
+    // The system's texts name the file as %1; the report names it itself.
+    for (std::size_t at = message.find(L"%1"); at != std::wstring::npos; at = message.find(L"%1")) {
+        message.replace(at, 2, L"the file");
+    }
     return Oculant::platform::Utf8Of(message);
 }
 

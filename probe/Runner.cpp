@@ -196,18 +196,37 @@ void Runner::AwaitCompletions(Scenario& scenario, Clock::time_point deadline) {
     }
 }
 
-// What came is the scenario's. What its enrollments still owe is ended by a
-// close and waited for, kept apart, so that it cannot land in the next one.
-void Runner::Finish(Scenario& scenario) {
-    scenario.completions = CompletionsFrom(m_completionsAtStart);
+// What came is the scenario's. A refused enrollment is watched for the
+// completion it must not deliver; what accepted ones still owe is ended by a
+// close and waited for, kept apart, so that it cannot land in the next
+// scenario. Should it still be owed with that close refused, no scenario
+// follows.
+void Runner::Finish(Scenario& scenario, const char* name) {
     const std::size_t owed = m_completionsAtStart + static_cast<std::size_t>(scenario.Accepted());
-    if (m_completionsAtStart + scenario.completions.size() >= owed) {
+    if (scenario.Accepted() < static_cast<int>(scenario.enrollments.size())) {
+        WaitForCompletions(owed + 1, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
+    }
+    scenario.completions = CompletionsFrom(m_completionsAtStart);
+    // After a close the SDK accepted, another would end nothing more.
+    const bool closed =
+        scenario.ending && scenario.ending->call == "Sykean_CloseIris" && scenario.ending->result >= 1;
+    if (m_completionsAtStart + scenario.completions.size() >= owed || closed) {
         return;
     }
     scenario.drainedBy = Close();
     scenario.stillOwed = !WaitForCompletions(owed, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
     scenario.late = CompletionsFrom(m_completionsAtStart + scenario.completions.size());
+    // Only a refused close can have left the enrollment running.
+    if (scenario.stillOwed && scenario.drainedBy->result < 1) {
+        m_seen.abandoned = std::string("the ") + name +
+                           " scenario's enrollment still owed its completion after a " +
+                           "second Sykean_CloseIris and " + std::to_string(m_seen.waitSeconds) + " s";
+    }
 }
+
+// Not after a completion left owed: it could end up counted for the next
+// scenario.
+bool Runner::MayGoOn() const { return !m_seen.abandoned; }
 
 void Runner::CloseWhenClosed() {
     m_completionsAtStart = CompletionCount();
@@ -220,7 +239,7 @@ void Runner::CloseWhenClosed() {
 
 // One enrollment, ended after a moment by a stop or a close.
 void Runner::EndedEarly(std::optional<Scenario>& into, Eye eye, const char* endCall) {
-    if (!EnsureOpen()) {
+    if (!MayGoOn() || !EnsureOpen()) {
         return;
     }
     PushDocuments();
@@ -232,12 +251,15 @@ void Runner::EndedEarly(std::optional<Scenario>& into, Eye eye, const char* endC
         EndBy(scenario, endCall);
         AwaitCompletions(scenario, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
     }
-    Finish(scenario);
+    Finish(scenario, endCall == std::string("Sykean_Stop") ? "stopped" : "closed");
     into = scenario;
 }
 
 // An enrollment on the closed device: refused, it must owe nothing.
 void Runner::Refused() {
+    if (!MayGoOn()) {
+        return;
+    }
     m_completionsAtStart = CompletionCount();
     Scenario scenario = Begin();
     scenario.preparedBy = Close();
@@ -245,17 +267,15 @@ void Runner::Refused() {
         // Accepted: ended as any other, so that it owes nothing later.
         EndBy(scenario, "Sykean_CloseIris");
         AwaitCompletions(scenario, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
-    } else {
-        WaitForCompletions(m_completionsAtStart + 1, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
     }
-    Finish(scenario);
+    Finish(scenario, "after-close");
     m_seen.refused = scenario;
 }
 
 // A left enrollment and at once a both-eye one, ended by a close; the
 // handlers tell their completions apart.
 void Runner::BackToBack() {
-    if (!EnsureOpen()) {
+    if (!MayGoOn() || !EnsureOpen()) {
         return;
     }
     PushDocuments();
@@ -267,11 +287,14 @@ void Runner::BackToBack() {
         EndBy(scenario, "Sykean_CloseIris");
         AwaitCompletions(scenario, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
     }
-    Finish(scenario);
+    Finish(scenario, "back-to-back");
     m_seen.backToBack = scenario;
 }
 
 void Runner::EyeEnrollment(Eye eye) {
+    if (!MayGoOn()) {
+        return;
+    }
     EyeScenario eyeScenario{eye, !m_ask(eye), Scenario{}, {}};
     if (eyeScenario.skipped) {
         m_seen.eyes.push_back(eyeScenario);
@@ -293,7 +316,7 @@ void Runner::EyeEnrollment(Eye eye) {
             AwaitCompletions(scenario, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
         }
     }
-    Finish(scenario);
+    Finish(scenario, eye == Eye::Left ? "left-eye" : eye == Eye::Right ? "right-eye" : "both-eye");
     for (const PredictedImage& image : predicted) {
         eyeScenario.images.push_back(Check(image));
     }

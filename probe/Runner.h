@@ -29,7 +29,8 @@ class Runner {
     int Enroll(Scenario& scenario, Eye eye);
     void EndBy(Scenario& scenario, const char* call);
     void AwaitCompletions(Scenario& scenario, Clock::time_point deadline);
-    void Finish(Scenario& scenario);
+    void Finish(Scenario& scenario, const char* name);
+    bool MayGoOn() const;
 
     void CloseWhenClosed();
     void EndedEarly(std::optional<Scenario>& into, Eye eye, const char* endCall);

@@ -15,7 +15,6 @@
 #include "Sdk.h"
 #include "Watchdog.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -25,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -127,9 +127,18 @@ bool WouldOverwriteAProgram(const std::filesystem::path& target) {
     if (std::filesystem::equivalent(target, std::filesystem::path(SdkPath()), error)) {
         return true;
     }
-    std::string extension = target.extension().string();
-    for (char& c : extension) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // On the native name, which holds any character; Windows opens "x.dll."
+    // and "x.dll " as x.dll.
+    auto name = target.filename().native();
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+        name.pop_back();
+    }
+    std::string extension;
+    using Unit = std::make_unsigned_t<decltype(name)::value_type>;
+    for (std::size_t at = name.rfind('.'); at != decltype(name)::npos && at < name.size(); ++at) {
+        const auto unit = static_cast<unsigned long>(static_cast<Unit>(name[at]));
+        const bool upper = unit >= 'A' && unit <= 'Z';
+        extension += unit < 0x80 ? static_cast<char>(upper ? unit - 'A' + 'a' : unit) : '?';
     }
     return extension == ".dll" || extension == ".exe" || extension == ".so";
 }
