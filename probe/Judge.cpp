@@ -60,17 +60,6 @@ const char* EyeName(Eye eye) {
     }
 }
 
-const char* EnrollName(Eye eye) {
-    switch (eye) {
-    case Eye::Left:
-        return "Sykean_EnrollLeftIris";
-    case Eye::Right:
-        return "Sykean_EnrollRightIris";
-    default:
-        return "Sykean_EnrollBothIris";
-    }
-}
-
 std::string Joined(const std::vector<std::string>& parts, const char* between = "; ") {
     std::string text;
     for (const std::string& part : parts) {
@@ -230,7 +219,7 @@ Judged EnrollAccepted(const Observations& seen) {
     const auto add = [&](const std::optional<Scenario>& scenario) {
         if (scenario && !scenario->enrollments.empty()) {
             const Enrollment& first = scenario->enrollments.front();
-            results.push_back(std::string(EnrollName(first.eye)) + " " + std::to_string(first.result));
+            results.push_back(std::string(EnrollCallName(first.eye)) + " " + std::to_string(first.result));
             accepted = accepted && first.result >= 1;
         }
     };
@@ -430,8 +419,8 @@ Judged RefusedEnrollmentSilent(const Observations& seen) {
     const std::string close = scenario.preparedBy ? "after Sykean_CloseIris returned " +
                                                         std::to_string(scenario.preparedBy->result) + ", "
                                                   : std::string();
-    const std::string call =
-        close + std::string(EnrollName(enrollment.eye)) + " returned " + std::to_string(enrollment.result);
+    const std::string call = close + std::string(EnrollCallName(enrollment.eye)) + " returned " +
+                             std::to_string(enrollment.result);
     if (enrollment.result < 1 && !scenario.completions.empty()) {
         return Differs(call + ", yet a completion came " +
                        Described(scenario.completions.front(), enrollment.calledAt, "the refusal"));
@@ -455,8 +444,8 @@ Judged BackToBack(const Observations& seen, bool handlersTellKinds) {
         return NotTried("the first enrollment was refused");
     }
     const Enrollment& second = scenario.enrollments[1];
-    const std::string started = "left accepted, then " + std::string(EnrollName(second.eye)) + " returned " +
-                                std::to_string(second.result);
+    const std::string started = "left accepted, then " + std::string(EnrollCallName(second.eye)) +
+                                " returned " + std::to_string(second.result);
     if (second.result >= 1 &&
         (HandlerRefused(seen, Handler::Both) || HandlerRefused(seen, Handler::Single))) {
         return NotTried(started + ": queued, but " + kHandlerRefused);
@@ -539,7 +528,7 @@ Judged EyeEnrollment(const Observations& seen, Eye eye) {
     const Scenario& scenario = found->run;
     const Enrollment& enrollment = scenario.enrollments.front();
     if (enrollment.result < 1) {
-        return Differs(std::string(EnrollName(eye)) + " returned " + std::to_string(enrollment.result));
+        return Differs(std::string(EnrollCallName(eye)) + " returned " + std::to_string(enrollment.result));
     }
     if (scenario.completions.empty() ||
         (scenario.ending && scenario.completions.front().at >= scenario.ending->at)) {

@@ -16,6 +16,18 @@ namespace probe {
 
 enum class Eye { Left, Right, Both };
 
+// The SDK's enroll call for an eye.
+inline const char* EnrollCallName(Eye eye) {
+    switch (eye) {
+    case Eye::Left:
+        return "Sykean_EnrollLeftIris";
+    case Eye::Right:
+        return "Sykean_EnrollRightIris";
+    default:
+        return "Sykean_EnrollBothIris";
+    }
+}
+
 struct Enrollment {
     Eye eye;
     int result = 0;

@@ -16,17 +16,6 @@ namespace fs = std::filesystem;
 // SDK to have started it.
 constexpr std::chrono::milliseconds kMoment{300};
 
-const char* EnrollCallName(Eye eye) {
-    switch (eye) {
-    case Eye::Left:
-        return "Sykean_EnrollLeftIris";
-    case Eye::Right:
-        return "Sykean_EnrollRightIris";
-    default:
-        return "Sykean_EnrollBothIris";
-    }
-}
-
 std::vector<const char*> ImageNames(Eye eye) {
     switch (eye) {
     case Eye::Left:
