@@ -83,36 +83,30 @@ std::string DescribedAll(const Scenario& scenario) {
     return Joined(parts);
 }
 
-// The scenarios whose enrollments were accepted, each with the one eye that
-// its completions belong to; back to back, they belong to two.
-struct Attributed {
-    const char* name;
-    const Scenario* scenario;
-};
-
-std::vector<Attributed> SingleEnrollments(const Observations& seen) {
-    std::vector<Attributed> runs;
-    const auto add = [&](const char* name, const std::optional<Scenario>& scenario) {
-        if (scenario && scenario->Accepted() == 1 && scenario->enrollments.size() == 1) {
-            runs.push_back({name, &*scenario});
+// The scenarios of one accepted enrollment, whose completions are all that
+// enrollment's; back to back, they belong to two.
+std::vector<const Scenario*> SingleEnrollments(const Observations& seen) {
+    std::vector<const Scenario*> runs;
+    const auto add = [&](const Scenario& scenario) {
+        if (scenario.Accepted() == 1 && scenario.enrollments.size() == 1) {
+            runs.push_back(&scenario);
         }
     };
-    add("the stopped", seen.stopped);
-    add("the closed", seen.closed);
-    add("the after-close", seen.refused);
+    for (const std::optional<Scenario>* scenario : {&seen.stopped, &seen.closed, &seen.refused}) {
+        if (scenario->has_value()) {
+            add(**scenario);
+        }
+    }
     for (const EyeScenario& eye : seen.eyes) {
-        if (!eye.skipped && eye.run.Accepted() == 1) {
-            runs.push_back({EyeName(eye.eye), &eye.run});
+        if (!eye.skipped) {
+            add(eye.run);
         }
     }
     return runs;
 }
 
 std::vector<const Scenario*> AcceptedScenarios(const Observations& seen) {
-    std::vector<const Scenario*> all;
-    for (const Attributed& run : SingleEnrollments(seen)) {
-        all.push_back(run.scenario);
-    }
+    std::vector<const Scenario*> all = SingleEnrollments(seen);
     if (seen.backToBack && seen.backToBack->Accepted() > 0) {
         all.push_back(&*seen.backToBack);
     }
@@ -337,9 +331,9 @@ Judged FailureStatus(const Observations& seen) {
 Judged HandlerOfItsKind(const Observations& seen) {
     std::vector<std::string> holding;
     std::vector<std::string> differing;
-    for (const Attributed& run : SingleEnrollments(seen)) {
-        const Eye eye = run.scenario->enrollments.front().eye;
-        for (const Completion& completion : AllOf(*run.scenario)) {
+    for (const Scenario* run : SingleEnrollments(seen)) {
+        const Eye eye = run->enrollments.front().eye;
+        for (const Completion& completion : AllOf(*run)) {
             const std::string what =
                 std::string(EyeName(eye)) + " through the " + HandlerName(completion.handler) + " handler";
             (completion.handler == HandlerOf(eye) ? holding : differing).push_back(what);

@@ -53,7 +53,6 @@ struct Scenario {
     // the completions that came only then, kept out of the next scenario.
     std::optional<Ending> drainedBy;
     std::vector<Completion> late;
-    bool stillOwed = false; // even after that close and a wait
 
     int Accepted() const {
         int accepted = 0;

@@ -203,10 +203,10 @@ void Runner::Finish(Scenario& scenario, const char* name) {
         return;
     }
     scenario.drainedBy = Close();
-    scenario.stillOwed = !WaitForCompletions(owed, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
+    const bool stillOwed = !WaitForCompletions(owed, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
     scenario.late = CompletionsFrom(m_completionsAtStart + scenario.completions.size());
     // Only a refused close can have left the enrollment running.
-    if (scenario.stillOwed && scenario.drainedBy->result < 1) {
+    if (stillOwed && scenario.drainedBy->result < 1) {
         m_seen.abandoned = std::string("the ") + name +
                            " scenario's enrollment still owed its completion after a " +
                            "second Sykean_CloseIris and " + std::to_string(m_seen.waitSeconds) + " s";

@@ -159,14 +159,16 @@ bool AskOperator(probe::Eye eye) {
     return answer != "s" && answer != "S";
 }
 
-// The report, on standard output and in the JSON file when asked for.
-void Output(const probe::Observations& seen, std::ofstream* json) {
+// The report, on standard output and in the JSON file when asked for; its
+// exit code.
+int Output(const probe::Observations& seen, std::ofstream* json) {
     const std::vector<probe::Judged> judged = probe::Judge(seen);
     probe::platform::Write(stdout, probe::TextReport(seen, judged));
     if (json != nullptr) {
         *json << probe::JsonReport(seen, judged);
         json->flush();
     }
+    return probe::ExitCodeOf(judged);
 }
 
 int Probe(const Options& options, std::ofstream* json) {
@@ -185,15 +187,13 @@ int Probe(const Options& options, std::ofstream* json) {
     if (sdk.loaded) {
         probe::Watchdog watchdog([&](const std::string& call) {
             seen.hungCall = call;
-            Output(seen, json);
-            probe::platform::ExitNow(1);
+            probe::platform::ExitNow(Output(seen, json));
         });
         probe::Runner(sdk.sdk, seen, watchdog, AskOperator).RunAll();
         seen.slowestCall = watchdog.SlowestCall();
         seen.slowestTime = watchdog.SlowestTime();
     }
-    Output(seen, json);
-    return probe::ExitCodeOf(probe::Judge(seen));
+    return Output(seen, json);
 }
 
 } // namespace
