@@ -3,7 +3,9 @@
 #ifndef OCULANT_OPERATOR_C308OPERATOR_H
 #define OCULANT_OPERATOR_C308OPERATOR_H
 
+#include "EnrollmentLedger.h"
 #include "Oculant.h"
+#include "Registration.h"
 #include "platform/platform.h"
 
 #include <atomic>
@@ -20,7 +22,7 @@ namespace Oculant {
 //
 // Its members are defined in:
 //   C308Operator.cpp         the registration (constructor, destructor),
-//                            Close, SettleAfterClose, Accepted
+//                            Close, Accepted
 //   Init.cpp                 Init
 //   EnrollRun.cpp            Collect, CapturedPath, EnrollAndWait,
 //                            StartEnroll, Enroll, AwaitOwedCompletions,
@@ -103,7 +105,7 @@ class C308Operator {
 
     // Counts a completion and, when it ends the running capture's
     // enrollment, records its outcome and marks the run done; wakes the
-    // run either way. The caller holds g_registrationMutex, under which this
+    // run either way. Called inside g_registration.Settle, under which this
     // operator stays registered.
     void CountCompletion(int status);
 
@@ -117,10 +119,6 @@ class C308Operator {
     // `deadline`. False when they did not all come; they are then taken as
     // lost.
     bool AwaitOwedCompletions(Clock::time_point deadline);
-
-    // After a close: the SDK owes nothing for the enrollments it ended,
-    // except the running capture's own. The caller holds m_mutex.
-    void SettleAfterClose();
 
     // Waits on m_cond until `done()`, until `deadline`; true when done. The
     // caller holds m_mutex.
@@ -170,28 +168,19 @@ class C308Operator {
     bool m_bCapturedLeft = false;
     bool m_bCapturedRight = false;
 
-    // The SDK finishes enrollments in the order they started, one
-    // completion each. Enrollments started (the one being started included)
-    // and completions counted, lost ones included. Written by the worker
-    // (Enroll, AwaitOwedCompletions), the SDK's thread (CountCompletion),
-    // the host's (Close) and the registration. m_mutex.
-    std::uint64_t m_nEnrollsStarted = 0;
-    std::uint64_t m_nCompletionsCounted = 0;
-    // The number of the running capture's enrollment, 0 when no capture
-    // waits for one. The worker and the SDK's thread. m_mutex.
-    std::uint64_t m_nOwnEnroll = 0;
+    // Which completion ends which enrollment. Written by the worker
+    // (Enroll, AwaitOwedCompletions, EnrollAndWait), the SDK's thread
+    // (CountCompletion), the host's (Close) and the registration. m_mutex.
+    EnrollmentLedger m_ledger;
 };
 
 // The operator that the camera's completions reach: the first one
 // constructed in the process, until it is destroyed. Not an owner.
 extern std::atomic<C308Operator*> g_pActiveOperator;
 // Held by a completion handler for all its work, and by an operator's
-// constructor and destructor as they take and drop the registration.
-extern std::mutex g_registrationMutex;
-// The completions still owed for enrollments of a registered operator that
-// was destroyed: the next one registered starts with them counted as
-// started. g_registrationMutex.
-extern std::uint64_t g_nOrphanedEnrollments;
+// constructor and destructor as they take and drop the registration; it
+// keeps what the camera still owed a destroyed operator for the next one.
+extern Registration<C308Operator> g_registration;
 
 } // namespace Oculant
 

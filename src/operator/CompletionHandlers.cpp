@@ -6,25 +6,16 @@
 namespace Oculant {
 
 void C308Operator::Complete(int status) {
-    // Held for the whole handler: the registered operator is not destroyed
-    // until the handler is done with it.
-    std::lock_guard<std::mutex> registration(g_registrationMutex);
-    C308Operator* op = g_pActiveOperator.load();
-    if (op == nullptr) {
-        // Owed to a reader that is gone: no later reader waits for it.
-        g_nOrphanedEnrollments -= g_nOrphanedEnrollments > 0 ? 1 : 0;
-        return;
-    }
-    op->CountCompletion(status);
+    // The registered operator is not destroyed until the handler is done
+    // with it; owed to a reader that is gone, no later reader waits for it.
+    g_registration.Settle([status](C308Operator& op) { op.CountCompletion(status); });
 }
 
 void C308Operator::CountCompletion(int status) {
     std::lock_guard<std::mutex> lock(m_mutex);
     // Owed to nobody (an enrollment taken as lost, or one a close ended) it
     // changes nothing, but a run waiting after that close may go on now.
-    const bool owed = m_nCompletionsCounted != m_nEnrollsStarted;
-    const std::uint64_t enrollment = owed ? ++m_nCompletionsCounted : 0;
-    if (owed && enrollment == m_nOwnEnroll) {
+    if (m_ledger.Arrive() == EnrollmentLedger::Arrival::Own) {
         if (status == 1) {
             m_bCaptured = FillResultPaths();
         } else {

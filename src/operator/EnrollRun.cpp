@@ -72,7 +72,7 @@ bool C308Operator::EnrollAndWait() {
     std::unique_lock<std::mutex> lock(m_mutex);
     const bool done = WaitUntil(lock, DeadlineAfter(Clock::now(), m_nTimeoutSec), [this] { return m_bDone; });
     // From here on, a late completion of this enrollment is owed to no run.
-    m_nOwnEnroll = 0;
+    m_ledger.EndOwn();
     if (!done) {
         RecordError(IRIS_ERR_TIMEOUT);
         return false;
@@ -114,7 +114,7 @@ bool C308Operator::Enroll(int (*enroll)(const char*)) {
     platform::PinThisModule();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_nOwnEnroll = ++m_nEnrollsStarted;
+        m_ledger.BeginOwn();
     }
     const int result = enroll(m_strEnrollId.c_str());
     if (result >= 1) {
@@ -123,9 +123,7 @@ bool C308Operator::Enroll(int (*enroll)(const char*)) {
     {
         // Refused: no enrollment started, and no completion will come.
         std::lock_guard<std::mutex> lock(m_mutex);
-        --m_nEnrollsStarted;
-        m_nOwnEnroll = 0;
-        m_nCompletionsCounted = std::min(m_nCompletionsCounted, m_nEnrollsStarted);
+        m_ledger.Refused();
     }
     return Accepted(result);
 }
@@ -133,7 +131,7 @@ bool C308Operator::Enroll(int (*enroll)(const char*)) {
 bool C308Operator::AwaitOwedCompletions(Clock::time_point deadline) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_nCompletionsCounted == m_nEnrollsStarted) {
+        if (!m_ledger.Owes()) {
             return true;
         }
     }
@@ -141,11 +139,10 @@ bool C308Operator::AwaitOwedCompletions(Clock::time_point deadline) {
     // business: what counts is whether the completions come.
     Sykean_Stop();
     std::unique_lock<std::mutex> lock(m_mutex);
-    const bool settled =
-        WaitUntil(lock, deadline, [this] { return m_nCompletionsCounted == m_nEnrollsStarted; });
+    const bool settled = WaitUntil(lock, deadline, [this] { return !m_ledger.Owes(); });
     // Whatever has not come by now is lost: one bounded wait, then the count
     // starts afresh, so a camera that drops completions costs no more.
-    m_nCompletionsCounted = m_nEnrollsStarted;
+    m_ledger.WriteOffLost();
     return settled;
 }
 

@@ -1,0 +1,37 @@
+#include "EnrollmentLedger.h"
+
+#include <algorithm>
+
+namespace Oculant {
+
+void EnrollmentLedger::BeginOwn() {
+    ++m_started;
+    m_own = true;
+}
+
+void EnrollmentLedger::Refused() {
+    m_own = false;
+    Withdraw();
+}
+
+void EnrollmentLedger::Withdraw() {
+    --m_started;
+    // A refused enrollment that completed all the same was counted.
+    m_counted = std::min(m_counted, m_started);
+}
+
+EnrollmentLedger::Arrival EnrollmentLedger::Arrive() {
+    if (!Owes()) {
+        return Arrival::Unowed;
+    }
+    ++m_counted;
+    // The own enrollment is the latest: its completion is the last owed.
+    return m_own && m_counted == m_started ? Arrival::Own : Arrival::Earlier;
+}
+
+void EnrollmentLedger::SettleAfterClose() {
+    const std::uint64_t earlier = m_own ? m_started - 1 : m_started;
+    m_counted = std::max(m_counted, earlier);
+}
+
+} // namespace Oculant

@@ -1,0 +1,60 @@
+// Which completion ends which enrollment. The camera finishes enrollments in
+// the order they started, one completion each, and its handlers carry no
+// context: counting is all that tells a completion's enrollment.
+#ifndef OCULANT_OPERATOR_ENROLLMENTLEDGER_H
+#define OCULANT_OPERATOR_ENROLLMENTLEDGER_H
+
+#include <cstdint>
+
+namespace Oculant {
+
+// The enrollments one reader started and the completions it counted, and
+// whether the latest enrollment is the running capture's own. Plain state:
+// the caller keeps it under its lock.
+class EnrollmentLedger {
+  public:
+    enum class Arrival {
+        Own,     // ends the running capture's enrollment
+        Earlier, // owed to an earlier enrollment: counted, ends no capture
+        Unowed,  // owed to nobody (written off, or ended by a close)
+    };
+
+    // What the camera still owed a destroyed reader, counted as started.
+    void TakeOver(std::uint64_t owed) { m_started = owed; }
+    // What the camera still owes, to hand to the next reader.
+    std::uint64_t HandOver() const { return m_started - m_counted; }
+
+    // Before the enroll call: its completion may come before the call
+    // returns.
+    void BeginOwn();
+    // The enroll call was refused: no enrollment, no completion.
+    void Refused();
+    // An enroll call that was given up returned refused after all; the
+    // running capture no longer counted it as its own.
+    void Withdraw();
+    // The running capture stops waiting for its own completion: from now on
+    // it is an earlier enrollment's.
+    void EndOwn() { m_own = false; }
+
+    Arrival Arrive();
+
+    // Whether earlier enrollments still owe completions.
+    bool Owes() const { return m_counted != m_started; }
+    // After a bounded wait: what has not come is lost.
+    void WriteOffLost() { m_counted = m_started; }
+    // A close ended every enrollment but the running capture's own, which
+    // still ends by its completion.
+    void SettleAfterClose();
+
+  private:
+    // Enrollments started (the one being started included) and completions
+    // counted, lost ones included.
+    std::uint64_t m_started = 0;
+    std::uint64_t m_counted = 0;
+    // The latest enrollment is the running capture's own.
+    bool m_own = false;
+};
+
+} // namespace Oculant
+
+#endif // OCULANT_OPERATOR_ENROLLMENTLEDGER_H

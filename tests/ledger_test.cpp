@@ -1,0 +1,166 @@
+// The enrollment ledger and the registration, on sequences of events,
+// without a camera.
+#include "operator/EnrollmentLedger.h"
+#include "operator/Registration.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using Oculant::EnrollmentLedger;
+using Arrival = EnrollmentLedger::Arrival;
+
+namespace {
+
+// A sequence of events, space-separated, each checked as it is applied:
+//   begin end refused withdraw lost close   the ledger's events
+//   own earlier unowed                      a completion arrives, and is that
+//   owes settled                            whether anything is still owed
+//   takeover:N handover:N                   a reader's hand-over
+struct LedgerCase {
+    const char* name;
+    const char* events;
+};
+
+void PrintTo(const LedgerCase& c, std::ostream* os) { *os << c.name; }
+
+class LedgerTest : public ::testing::TestWithParam<LedgerCase> {};
+
+TEST_P(LedgerTest, EachEventAsTheRuleSays) {
+    EnrollmentLedger ledger;
+    std::istringstream events(GetParam().events);
+    std::string event;
+    int step = 0;
+    while (events >> event) {
+        ++step;
+        const std::string at = "event " + std::to_string(step) + ", " + event;
+        if (event == "begin") {
+            ledger.BeginOwn();
+        } else if (event == "end") {
+            ledger.EndOwn();
+        } else if (event == "refused") {
+            ledger.Refused();
+        } else if (event == "withdraw") {
+            ledger.Withdraw();
+        } else if (event == "lost") {
+            ledger.WriteOffLost();
+        } else if (event == "close") {
+            ledger.SettleAfterClose();
+        } else if (event == "own") {
+            EXPECT_EQ(ledger.Arrive(), Arrival::Own) << at;
+        } else if (event == "earlier") {
+            EXPECT_EQ(ledger.Arrive(), Arrival::Earlier) << at;
+        } else if (event == "unowed") {
+            EXPECT_EQ(ledger.Arrive(), Arrival::Unowed) << at;
+        } else if (event == "owes") {
+            EXPECT_TRUE(ledger.Owes()) << at;
+        } else if (event == "settled") {
+            EXPECT_FALSE(ledger.Owes()) << at;
+        } else if (event.rfind("takeover:", 0) == 0) {
+            ledger.TakeOver(std::stoull(event.substr(9)));
+        } else if (event.rfind("handover:", 0) == 0) {
+            EXPECT_EQ(ledger.HandOver(), std::stoull(event.substr(9))) << at;
+        } else {
+            FAIL() << "unknown " << at;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, LedgerTest,
+    ::testing::Values(
+        LedgerCase{"a_fresh_ledger_owes_nothing", "settled unowed settled handover:0"},
+        LedgerCase{"the_own_completion_ends_its_capture", "begin owes own settled unowed"},
+        LedgerCase{"an_inline_completion_before_the_call_returned", "begin own settled end unowed"},
+        // A timed-out capture's completion comes during the next capture.
+        LedgerCase{"an_earlier_completion_ends_no_capture", "begin end begin owes earlier owes own settled"},
+        LedgerCase{"two_timed_out_then_own", "begin end begin end begin earlier earlier own settled"},
+        LedgerCase{"a_completion_after_its_capture_stopped_waiting", "begin end earlier settled unowed"},
+        LedgerCase{"a_refused_enrollment_owes_nothing", "begin refused settled unowed"},
+        LedgerCase{"refused_after_the_earlier_ones_still_owe",
+                   "begin end begin refused owes earlier settled"},
+        LedgerCase{"a_refused_enrollment_that_completed_all_the_same", "begin own refused settled unowed"},
+        LedgerCase{"after_a_refusal_the_next_capture_counts_afresh", "begin refused begin own settled"},
+        LedgerCase{"a_lost_completion_is_written_off", "begin end lost settled unowed begin own"},
+        // The one limit of counting: written off, it is taken for the next.
+        LedgerCase{"written_off_then_it_comes_after_all", "begin end lost begin own settled"},
+        // A close ends the earlier enrollments but not the running one's.
+        LedgerCase{"a_close_settles_the_earlier_ones", "begin end begin end close settled unowed"},
+        LedgerCase{"a_close_leaves_the_running_capture_its_own", "begin end begin close owes own settled"},
+        LedgerCase{"a_close_after_the_own_completion_came", "begin own close settled"},
+        LedgerCase{"a_close_with_nothing_started", "close settled begin own"},
+        LedgerCase{"a_given_up_enrollment_stays_owed", "end begin end owes earlier settled"},
+        LedgerCase{"a_given_up_enrollment_refused_after_all", "begin end withdraw settled unowed begin own"},
+        LedgerCase{"withdrawn_after_its_completion_was_counted", "begin end earlier withdraw settled unowed"},
+        LedgerCase{"what_a_destroyed_reader_was_owed", "begin end begin end earlier handover:1"},
+        LedgerCase{"taken_over_by_the_next_reader", "takeover:2 owes begin earlier earlier own settled"},
+        LedgerCase{"taken_over_then_closed", "takeover:3 close settled unowed"}));
+
+// A reader for the registration: it counts what reaches it.
+struct FakeReader {
+    int completions = 0;
+    std::uint64_t takenOver = 0;
+};
+
+using FakeRegistration = Oculant::Registration<FakeReader>;
+
+TEST(RegistrationRules, TheFirstReaderHoldsItUntilItIsDropped) {
+    std::atomic<FakeReader*> active{nullptr};
+    FakeRegistration registration(active);
+    FakeReader first;
+    FakeReader second;
+    auto takeOver = [](FakeReader& reader) {
+        return [&reader](std::uint64_t owed) { reader.takenOver = owed; };
+    };
+
+    EXPECT_TRUE(registration.Register(&first, takeOver(first)));
+    EXPECT_FALSE(registration.Register(&second, takeOver(second)));
+    EXPECT_EQ(active.load(), &first);
+    EXPECT_FALSE(registration.Unregister(&second, [] { return std::uint64_t{7}; }))
+        << "a reader that never registered drops nothing";
+    EXPECT_EQ(active.load(), &first);
+    EXPECT_EQ(registration.Orphaned(), 0u) << "nor hands anything over";
+
+    registration.Settle([](FakeReader& reader) { ++reader.completions; });
+    EXPECT_EQ(first.completions, 1);
+    EXPECT_EQ(second.completions, 0);
+
+    EXPECT_TRUE(registration.Unregister(&first, [] { return std::uint64_t{0}; }));
+    EXPECT_EQ(active.load(), nullptr);
+    EXPECT_TRUE(registration.Register(&second, takeOver(second))) << "a later reader registers";
+}
+
+TEST(RegistrationRules, WhatADestroyedReaderWasOwedGoesToTheNextOne) {
+    std::atomic<FakeReader*> active{nullptr};
+    FakeRegistration registration(active);
+    FakeReader first;
+    ASSERT_TRUE(registration.Register(&first, [](std::uint64_t) {}));
+    ASSERT_TRUE(registration.Unregister(&first, [] { return std::uint64_t{3}; }));
+    EXPECT_EQ(registration.Orphaned(), 3u);
+
+    // A completion while no reader exists is one of those owed.
+    int reached = 0;
+    registration.Settle([&reached](FakeReader&) { ++reached; });
+    EXPECT_EQ(reached, 0);
+    EXPECT_EQ(registration.Orphaned(), 2u);
+
+    FakeReader next;
+    ASSERT_TRUE(registration.Register(&next, [&next](std::uint64_t owed) { next.takenOver = owed; }));
+    EXPECT_EQ(next.takenOver, 2u);
+    EXPECT_EQ(registration.Orphaned(), 0u) << "taken over once, by one reader";
+}
+
+TEST(RegistrationRules, NothingOwedGoesBelowNothing) {
+    std::atomic<FakeReader*> active{nullptr};
+    FakeRegistration registration(active);
+    registration.Settle([](FakeReader&) {});
+    EXPECT_EQ(registration.Orphaned(), 0u);
+    FakeReader reader;
+    std::uint64_t takenOver = 99;
+    ASSERT_TRUE(registration.Register(&reader, [&takenOver](std::uint64_t owed) { takenOver = owed; }));
+    EXPECT_EQ(takenOver, 0u);
+}
+
+} // namespace
