@@ -72,6 +72,12 @@ enum ErrorCode : int {
     // std::bad_alloc or std::system_error instead:
     IRIS_ERR_NO_MEMORY = 50005, // memory ran out
     IRIS_ERR_SYSTEM = 50006,    // the system refused a thread or a lock
+    // The camera's SDK did not return from a call within the call bound
+    // (OCULANT_SDK_CALL_TIMEOUT_MS), or such a call is still inside it, so
+    // no other call was made (GetHungSdkCall names the SDK call).
+    IRIS_ERR_SDK_HUNG = 50007,
+    IRIS_ERR_SETTING = 50008, // OCULANT_SDK_CALL_TIMEOUT_MS holds a value that is not a bound
+    IRIS_ERR_STOPPED = 50009, // the capture was stopped before its enrollment began
 };
 
 // The result of a capture. The library fills only the two paths; the buffers
@@ -107,8 +113,18 @@ class C308Operator;
 // InitIris or CollectIris while a capture or InitIris runs returns false at
 // once with IRIS_ERR_BUSY; StopCollect, CleanUp and GetLastErrorCode may be
 // called from another thread while CollectIris blocks. A completion ends
-// only the capture whose enrollment it ends. No method
-// catches exceptions: running out of memory reaches the host as
+// only the capture whose enrollment it ends.
+//
+// Every SDK call is bounded: each call that reaches the SDK makes its SDK
+// calls on a thread of its own, and they take together at most the call
+// bound, 30 s unless OCULANT_SDK_CALL_TIMEOUT_MS (decimal milliseconds, 100
+// to 3600000, read at each call) says otherwise; a value it cannot read
+// fails the call at once with IRIS_ERR_SETTING. A call the SDK does not
+// return from within the bound is given up: false with IRIS_ERR_SDK_HUNG.
+// Until that SDK call returns, every call that would reach the SDK returns
+// false at once with IRIS_ERR_SDK_HUNG, but StopCollect, which is tried.
+//
+// No method catches exceptions: running out of memory reaches the host as
 // std::bad_alloc, a failed thread primitive as std::system_error. A reader
 // can be neither copied nor assigned.
 class OCULANT_API COculant {
@@ -117,46 +133,60 @@ class OCULANT_API COculant {
     // memory runs out; then no reader exists.
     COculant();
     // Makes no SDK call: it neither stops a capture nor closes the device
-    // (call CleanUp first). Not while another thread is inside a method. A
-    // completion that the camera delivers later reaches no reader; one being
-    // handled as the reader goes is finished first.
+    // (call CleanUp first), and returns at once even while an SDK call is
+    // stuck. Not while another thread is inside a method. A completion that
+    // the camera delivers later reaches no reader; one being handled as the
+    // reader goes is finished first.
     ~COculant();
 
     COculant(const COculant&) = delete;
     COculant& operator=(const COculant&) = delete;
 
     // Brings the camera up: closes the device, sends the parameter documents,
-    // initialises it with `value` and registers the completion handlers, all
-    // on the calling thread, blocking for those SDK calls. False, with the
+    // initialises it with `value` and registers the completion handlers,
+    // blocking for those SDK calls (at most the call bound). False, with the
     // SDK's code recorded, when one of them fails; IRIS_ERR_BUSY during a
     // capture. Call it before capturing. From then on Oculant.dll stays
     // loaded until the process ends: the SDK holds its handlers.
     bool InitIris(long value);
 
-    // Captures one eye or both (an EyeMode) on a worker thread and blocks
-    // until the camera completes this capture's enrollment or `timeoutSec`
-    // seconds pass (0 or less: no wait). When the camera still owes the
-    // completion of an earlier, timed-out capture, it first asks the camera
-    // to stop and waits for that completion, for at most `timeoutSec` from
-    // the call. On true, `info` holds the image paths of the mode (the other
-    // eye's path empty); on false, `info` is untouched and the code says why:
-    // IRIS_ERR_EYE_MODE, IRIS_ERR_IMAGE_FILE, IRIS_ERR_TIMEOUT,
-    // IRIS_ERR_BUSY or the SDK's.
+    // Captures one eye or both (an EyeMode) and blocks until the camera
+    // completes this capture's enrollment or `timeoutSec` seconds pass (0 or
+    // less: no wait). When the camera still owes the completion of an
+    // earlier, timed-out capture, it first asks the camera to stop and waits
+    // for that completion, for at most `timeoutSec` from the call. Its SDK
+    // calls (the documents, that stop, the enroll call) take at most the
+    // call bound besides. On true, `info` holds the image paths of the mode
+    // (the other eye's path empty); on false, `info` is untouched and the
+    // code says why: IRIS_ERR_EYE_MODE, IRIS_ERR_IMAGE_FILE,
+    // IRIS_ERR_TIMEOUT, IRIS_ERR_BUSY, IRIS_ERR_SDK_HUNG, IRIS_ERR_SETTING,
+    // IRIS_ERR_STOPPED or the SDK's.
     bool CollectIris(IrisDataInfo& info, int eyeMode, int timeoutSec);
 
-    // Asks the SDK to stop, from any thread; returns at once. True when the
-    // SDK accepted; otherwise its code is recorded. A waiting CollectIris
-    // still ends by the camera's completion or by its time-out.
+    // Asks the SDK to stop, from any thread, blocking for that SDK call (at
+    // most the call bound). True when the SDK accepted; otherwise its code is
+    // recorded. An accepted stop ends the capture running as it was made:
+    // one that has not made its enroll call makes none and fails with
+    // IRIS_ERR_STOPPED; one inside its enroll call asks the SDK to stop again
+    // once the call returns; after it, the camera's completion of the
+    // stopped enrollment ends it (or its time-out). A stop while no capture
+    // runs changes nothing of the next one.
     bool StopCollect();
 
-    // Closes the device, blocking for that SDK call; true only when the SDK
-    // reported exactly 1. Records no error code. Allowed during a capture,
-    // which then ends by the camera's completion or its time-out.
+    // Closes the device, blocking for that SDK call (at most the call
+    // bound); true only when the SDK reported exactly 1. Records no SDK code.
+    // Allowed during a capture, which then ends by the camera's completion
+    // or its time-out.
     bool CleanUp();
 
     // The last error code recorded (see ErrorCode), 0 if none; a success
     // never resets it. Any thread; returns at once.
     int GetLastErrorCode() const;
+
+    // The SDK operation ("Sykean_EnrollBothIris", ...) that the latest
+    // IRIS_ERR_SDK_HUNG recorded on this reader was about: static text,
+    // null before any. Any thread; returns at once.
+    const char* GetHungSdkCall() const;
 
   private:
     std::unique_ptr<C308Operator> m_pOperator;

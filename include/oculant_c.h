@@ -17,6 +17,18 @@
  * with OCULANT_ERR_BUSY. oculant_stop, oculant_cleanup and oculant_last_error
  * may be called from another thread while oculant_collect blocks.
  *
+ * Bounds: the SDK calls of each call that reaches the SDK (oculant_init,
+ * oculant_collect, oculant_stop, oculant_cleanup) are made on a thread of
+ * their own and take together at most the call bound: 30 s, or what the
+ * environment variable OCULANT_SDK_CALL_TIMEOUT_MS says (decimal digits
+ * alone, 100 to 3600000 ms, read at each call; any other value fails the
+ * call at once with OCULANT_ERR_SETTING, making no SDK call). A call the SDK
+ * does not return from within the bound is given up: 0 with
+ * OCULANT_ERR_SDK_HUNG (oculant_hung_call names it). Until that SDK call
+ * returns, every call that would reach the SDK returns 0 at once with
+ * OCULANT_ERR_SDK_HUNG, except oculant_stop, which is tried, bounded too. The
+ * other functions never wait for the SDK.
+ *
  * No function throws, aborts or writes outside the buffer it is given. */
 #ifndef OCULANT_OCULANT_C_H
 #define OCULANT_OCULANT_C_H
@@ -61,6 +73,9 @@ extern "C" {
 #define OCULANT_ERR_BUSY 50004       /* init or collect while a capture or an init runs */
 #define OCULANT_ERR_NO_MEMORY 50005  /* memory ran out */
 #define OCULANT_ERR_SYSTEM 50006     /* the system refused a thread or a lock */
+#define OCULANT_ERR_SDK_HUNG 50007   /* the SDK did not return from a call within the call bound */
+#define OCULANT_ERR_SETTING 50008    /* OCULANT_SDK_CALL_TIMEOUT_MS holds a value that is not a bound */
+#define OCULANT_ERR_STOPPED 50009    /* the capture was stopped before its enrollment began */
 
 /* A reader: the camera's state for one host. Opaque. */
 typedef struct oculant_reader oculant_reader;
@@ -68,9 +83,15 @@ typedef struct oculant_reader oculant_reader;
 /* A new reader. Makes no SDK call. NULL when memory runs out. */
 OCULANT_C_API oculant_reader* oculant_reader_create(void);
 
-/* Destroys a reader. Makes no SDK call: it neither stops a capture nor
- * closes the device (call oculant_cleanup first). Not while another thread
- * is inside a call on this reader. NULL: does nothing. */
+/* Destroys a reader. It does not close the device (call oculant_cleanup
+ * first). While no other thread is inside a call on this reader it makes no
+ * SDK call and returns at once. While one is, it stops the running capture
+ * (the capture fails with OCULANT_ERR_STOPPED unless the camera's
+ * completion ends it first, and the SDK is asked to stop unless an SDK call
+ * is stuck), waits for every call in progress on the reader to return (each
+ * is bounded), and only then frees it; a call that begins meanwhile returns
+ * 0 at once. A call made after this returned is the host's fault, as for any
+ * freed handle. NULL: does nothing. */
 OCULANT_C_API void oculant_reader_destroy(oculant_reader* reader);
 
 /* Brings the camera up: closes the device, sends the parameter documents,
@@ -91,20 +112,25 @@ OCULANT_C_API int oculant_init(oculant_reader* reader, long value);
  * oculant_init first: without it no capture succeeds. */
 OCULANT_C_API int oculant_collect(oculant_reader* reader, int eye_mode, int timeout_sec);
 
-/* Asks the SDK to stop, from any thread; returns at once. 1 when the SDK
- * accepted; otherwise 0 with its code recorded. A waiting oculant_collect
- * still ends by the camera's completion or its time-out. */
+/* Asks the SDK to stop, from any thread, blocking for that SDK call (at most
+ * the call bound). 1 when the SDK accepted; otherwise 0 with its code
+ * recorded. An accepted stop ends the capture running as it was made: one
+ * that has not made its enroll call makes none and fails with
+ * OCULANT_ERR_STOPPED; one inside its enroll call asks the SDK to stop again
+ * once the call returns; after it, the camera's completion of the stopped
+ * enrollment ends it (or its time-out). A stop while no capture runs
+ * changes nothing of the next one. */
 OCULANT_C_API int oculant_stop(oculant_reader* reader);
 
 /* Closes the device; 1 only when the SDK reported exactly 1. Records no SDK
- * code. Allowed during a capture, which then ends by the camera's completion
- * or its time-out. */
+ * code (OCULANT_ERR_SDK_HUNG and OCULANT_ERR_SETTING it does). Allowed during
+ * a capture, which then ends by the camera's completion or its time-out. */
 OCULANT_C_API int oculant_cleanup(oculant_reader* reader);
 
 /* The last code recorded on the reader, 0 if none; a success never resets
  * it. Any thread; returns at once. NULL: OCULANT_ERR_NO_MEMORY, as the one
  * null reader a host can hold is the one oculant_reader_create could not
- * make. */
+ * make; OCULANT_ERR_BUSY while the reader is being destroyed. */
 OCULANT_C_API int oculant_last_error(const oculant_reader* reader);
 
 /* The full path of an image of the reader's latest capture: `eye` is
@@ -130,6 +156,16 @@ OCULANT_C_API size_t oculant_image_path_utf16(const oculant_reader* reader, int 
 
 /* A short English description of a code: static text, never NULL. */
 OCULANT_C_API const char* oculant_error_message(int code);
+
+/* The SDK operation ("Sykean_EnrollBothIris", ...) that the latest
+ * OCULANT_ERR_SDK_HUNG recorded on the reader was about: static text, NULL
+ * before any and for a NULL reader. Returns at once. */
+OCULANT_C_API const char* oculant_hung_call(const oculant_reader* reader);
+
+/* The call bound in milliseconds as OCULANT_SDK_CALL_TIMEOUT_MS holds it
+ * now (30000 when it is unset or empty); -1 when it holds a value that is
+ * not a bound. */
+OCULANT_C_API int oculant_sdk_call_timeout_ms(void);
 
 /* The version of the loaded library, OCULANT_VERSION_MAJOR * 10000 +
  * OCULANT_VERSION_MINOR * 100 + OCULANT_VERSION_PATCH, so that a host can

@@ -87,14 +87,15 @@ TEST(CInterface, VersionIsTheHeadersAndMessagesAreNeverNull) {
 
     std::set<std::string> own;
     for (const int code : {OCULANT_OK, OCULANT_ERR_EYE_MODE, OCULANT_ERR_IMAGE_FILE, OCULANT_ERR_TIMEOUT,
-                           OCULANT_ERR_BUSY, OCULANT_ERR_NO_MEMORY, OCULANT_ERR_SYSTEM}) {
+                           OCULANT_ERR_BUSY, OCULANT_ERR_NO_MEMORY, OCULANT_ERR_SYSTEM, OCULANT_ERR_SDK_HUNG,
+                           OCULANT_ERR_SETTING, OCULANT_ERR_STOPPED}) {
         ASSERT_NE(oculant_error_message(code), nullptr);
         own.insert(oculant_error_message(code));
     }
     const std::string sdk = oculant_error_message(7);
-    EXPECT_EQ(own.size(), 7u) << "each of the library's codes has its own text";
+    EXPECT_EQ(own.size(), 10u) << "each of the library's codes has its own text";
     EXPECT_EQ(own.count(sdk), 0u);
-    for (const int code : {1, 4, 22, 50000, 50007, INT_MAX, INT_MIN, -1}) {
+    for (const int code : {1, 4, 22, 50000, 50010, INT_MAX, INT_MIN, -1}) {
         ASSERT_NE(oculant_error_message(code), nullptr) << code;
         EXPECT_EQ(oculant_error_message(code), sdk) << code;
     }

@@ -98,8 +98,9 @@ TEST_F(CaptureTest, InitIrisClosesSendsBothDocumentsInitialisesThenRegisters) {
     EXPECT_EQ(calls[4].args[0].value, 1) << "a handler is registered";
     EXPECT_EQ(calls[5].args[0].value, 1);
     for (const RecordedCall& call : calls) {
-        EXPECT_EQ(call.threadId, SySim_ThreadId()) << call.name << " on the calling thread";
+        EXPECT_EQ(call.threadId, calls[0].threadId) << call.name << " on the call's own thread";
     }
+    EXPECT_NE(calls[0].threadId, SySim_ThreadId()) << "never the caller's, which the bound must free";
     EXPECT_EQ(reader->GetLastErrorCode(), 0);
 }
 

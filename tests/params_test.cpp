@@ -255,6 +255,13 @@ void PrintTo(const PushCase& c, std::ostream* os) {
     *os << "camera " << c.cameraResult << ", iris " << c.irisResult;
 }
 
+// A push as Init and a capture make it: on a bounded run's own thread.
+bool Push(C308Operator& op) {
+    const Oculant::sdk::Outcome outcome = Oculant::sdk::RunBounded(
+        std::chrono::seconds(30), nullptr, [&op](Oculant::sdk::Session& sdk) { return op.PushParams(sdk); });
+    return outcome.finished && outcome.value;
+}
+
 class PushParamsTest : public ::testing::TestWithParam<PushCase> {
   protected:
     void SetUp() override { SySim_Reset(); }
@@ -268,7 +275,7 @@ TEST_P(PushParamsTest, SendsBothDocumentsAndRecordsTheFailedCall) {
     SySim_SetNextResult("Sykean_SetCameraParams", c.cameraResult);
     SySim_SetNextResult("Sykean_SetIrisParams", c.irisResult);
 
-    EXPECT_EQ(op.PushParams(), c.ok);
+    EXPECT_EQ(Push(op), c.ok);
     EXPECT_EQ(op.ErrorCode(), c.code);
 
     const auto calls = RecordedCalls();
@@ -276,11 +283,11 @@ TEST_P(PushParamsTest, SendsBothDocumentsAndRecordsTheFailedCall) {
     EXPECT_EQ(calls[0].name, "Sykean_SetCameraParams");
     EXPECT_EQ(calls[0].args[0].value, 0) << "a zero first argument, always";
     EXPECT_EQ(calls[0].Text(1), kCameraText);
-    EXPECT_EQ(calls[0].threadId, SySim_ThreadId());
+    EXPECT_NE(calls[0].threadId, SySim_ThreadId()) << "from the run's thread, never the caller's";
     if (c.irisSent) {
         EXPECT_EQ(calls[1].name, "Sykean_SetIrisParams");
         EXPECT_EQ(calls[1].Text(0), IrisText("opal"));
-        EXPECT_EQ(calls[1].threadId, SySim_ThreadId());
+        EXPECT_EQ(calls[1].threadId, calls[0].threadId);
     }
 }
 
@@ -296,9 +303,9 @@ TEST(PushParams, SendsTheKeyTheSettingHoldsAtThatPush) {
     C308Operator op;
     {
         const ClientKey key("s3cr\\t");
-        ASSERT_TRUE(op.PushParams());
+        ASSERT_TRUE(Push(op));
     }
-    ASSERT_TRUE(op.PushParams());
+    ASSERT_TRUE(Push(op));
     const auto calls = RecordedCalls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[1].Text(0), IrisText("s3cr\\\\t"));

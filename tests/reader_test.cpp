@@ -62,7 +62,8 @@ TEST_P(StopCollectTest, ResultAndRecordedCode) {
     const auto calls = RecordedCalls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].name, "Sykean_Stop");
-    EXPECT_EQ(calls[1].threadId, SySim_ThreadId()) << "made on the calling thread";
+    EXPECT_NE(calls[1].threadId, SySim_ThreadId())
+        << "made on a thread of its own, which the bound can give up";
 }
 
 INSTANTIATE_TEST_SUITE_P(SdkResults, StopCollectTest,
@@ -97,7 +98,7 @@ TEST_P(CleanUpTest, TrueOnlyForExactlyOneAndRecordsNothing) {
         const auto calls = RecordedCalls();
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back().name, "Sykean_CloseIris");
-        EXPECT_EQ(calls.back().threadId, SySim_ThreadId());
+        EXPECT_NE(calls.back().threadId, SySim_ThreadId()) << "made on a thread of its own";
         EXPECT_EQ(calls.size(), earlier != 0 ? 2u : 1u);
     }
 }

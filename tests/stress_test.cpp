@@ -246,7 +246,9 @@ std::set<Outcome> Allowed(const Scenario& s, const Result& r) {
         return {{false, Oculant::IRIS_ERR_EYE_MODE}};
     }
     if (!r.enrolled) {
-        return {timedOut}; // gave up on an earlier enrollment's completion
+        // Gave up on an earlier enrollment's completion, or the other
+        // thread's stop came before the enroll call.
+        return {timedOut, {false, Oculant::IRIS_ERR_STOPPED}};
     }
     const Outcome own = OwnCompletion(s, r.before);
     switch (s.moment) {
@@ -270,9 +272,15 @@ std::set<Outcome> Allowed(const Scenario& s, const Result& r) {
 constexpr const char* kLeftImage = "enroll_left_irisimage_step0.bmp";
 constexpr const char* kRightImage = "enroll_right_irisimage_step0.bmp";
 
+// A stop that reached the capture before its enroll call: it makes none.
+bool StoppedBeforeItsEnrollment(const Result& r) {
+    return !r.ok && !r.enrolled && r.code == Oculant::IRIS_ERR_STOPPED;
+}
+
 ::testing::AssertionResult EnrolledAsExpected(const Scenario& s, const Owed& owed, const Result& r) {
     const Enrolls expected = ExpectedEnrollment(s, owed);
-    if (expected == Enrolls::Maybe || r.enrolled == (expected == Enrolls::Always)) {
+    if (expected == Enrolls::Maybe || r.enrolled == (expected == Enrolls::Always) ||
+        (ValidMode(s.eyeMode) && StoppedBeforeItsEnrollment(r))) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << (r.enrolled ? "it started an enrollment, and must not have"
@@ -340,7 +348,9 @@ void CheckCapture(const Scenario& s, const Owed& owed, const Result& r, const st
 // What this capture leaves for the next one.
 Owed After(const Scenario& s, const Owed& owed, const Result& r) {
     Owed next;
-    next.lost = r.enrolled ? s.moment == Moment::Dropped : owed.lost && !ValidMode(s.eyeMode);
+    // A capture stopped before its enroll call wrote nothing owed off.
+    next.lost = r.enrolled ? s.moment == Moment::Dropped
+                           : owed.lost && (!ValidMode(s.eyeMode) || StoppedBeforeItsEnrollment(r));
     return next;
 }
 
@@ -356,8 +366,12 @@ void WaitOutAGivenUpCompletion(const Scenario& s, const Result& r, const std::st
 
 // Every code a capture here can leave.
 std::set<int> CodeUniverse() {
-    std::set<int> codes{0, Oculant::IRIS_ERR_EYE_MODE, Oculant::IRIS_ERR_IMAGE_FILE,
-                        Oculant::IRIS_ERR_TIMEOUT, -SYSIM_STATUS_STOPPED};
+    std::set<int> codes{0,
+                        Oculant::IRIS_ERR_EYE_MODE,
+                        Oculant::IRIS_ERR_IMAGE_FILE,
+                        Oculant::IRIS_ERR_TIMEOUT,
+                        Oculant::IRIS_ERR_STOPPED,
+                        -SYSIM_STATUS_STOPPED};
     for (int status : kStatuses) {
         if (status != 1) {
             codes.insert(ExpectedFailureCode(status));

@@ -1,21 +1,68 @@
 #include "C308Operator.h"
 
 #include "ErrorRules.h"
-#include "sdk/SyUIris.h"
+#include "sdk/CallBound.h"
 
 namespace Oculant {
 
 std::atomic<C308Operator*> g_pActiveOperator{nullptr};
 Registration<C308Operator> g_registration{g_pActiveOperator};
 
-C308Operator::C308Operator() {
+// Where the result of a given-up call goes when the SDK returns it after
+// all: the thread that made the call holds this, never the operator, which
+// may be gone by then.
+class C308Operator::Anchor final : public sdk::LateReturns {
+  public:
+    explicit Anchor(C308Operator* op) : m_op(op) {}
+
+    void Registered() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_registered = true;
+    }
+
+    // The operator goes: a later result finds it no more.
+    void Drop() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_op = nullptr;
+    }
+
+    void Returned(sdk::Operation operation, int result) noexcept override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_op != nullptr) {
+            m_op->LateReturn(operation, result);
+            return;
+        }
+        // A registered operator handed its enrollment over as owed: a
+        // refused one owes nothing after all, to whoever took it over.
+        if (m_registered && IsEnroll(operation) && result < 1) {
+            g_registration.Settle([](C308Operator& next) { next.WithdrawEnrollment(); });
+        }
+    }
+
+    static bool IsEnroll(sdk::Operation operation) {
+        return operation == sdk::Operation::EnrollLeftIris || operation == sdk::Operation::EnrollRightIris ||
+               operation == sdk::Operation::EnrollBothIris;
+    }
+
+  private:
+    std::mutex m_mutex;
+    C308Operator* m_op;        // m_mutex
+    bool m_registered = false; // m_mutex
+};
+
+C308Operator::C308Operator() : m_anchor(std::make_shared<Anchor>(this)) {
     // Last step, so that a registered operator is always fully constructed.
     // The SDK is the process's: what it owes a destroyed reader comes first,
     // and is no capture's of this one.
-    g_registration.Register(this, [this](std::uint64_t owed) { m_ledger.TakeOver(owed); });
+    if (g_registration.Register(this, [this](std::uint64_t owed) { m_ledger.TakeOver(owed); })) {
+        m_anchor->Registered();
+    }
 }
 
 C308Operator::~C308Operator() {
+    // A late result of a call still inside the SDK no longer reaches this
+    // operator; one being taken is finished first.
+    m_anchor->Drop();
     // A handler that found this operator finishes first; a later completion
     // finds no operator rather than a destroyed one, and a later reader may
     // register. The wait is the handler's own work: it calls no SDK.
@@ -25,25 +72,49 @@ C308Operator::~C308Operator() {
     });
 }
 
-bool C308Operator::Close() {
-    const int result = Sykean_CloseIris();
-    if (result >= 1) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        // A run waiting for the earlier enrollments is not woken here: the
-        // close's own failed completions are still on their way, and one that
-        // came after the run's enrollment started would be taken for its own.
-        // Their arrival wakes it.
-        m_ledger.SettleAfterClose();
-    }
-    return result == 1;
-}
-
 bool C308Operator::Accepted(int result) {
     if (result >= 1) {
         return true;
     }
     RecordError(SdkFailureCode(result));
     return false;
+}
+
+std::optional<std::chrono::milliseconds> C308Operator::BoundFor(sdk::Operation operation) {
+    const std::optional<std::chrono::milliseconds> bound = sdk::CallBound();
+    if (!bound) {
+        // Refused rather than taken as the default: a bound the host did not
+        // mean would hold its station for longer than it planned.
+        RecordError(IRIS_ERR_SETTING);
+        return std::nullopt;
+    }
+    if (!sdk::Admits(operation)) {
+        RecordHung(sdk::StuckOperation());
+        return std::nullopt;
+    }
+    return bound;
+}
+
+std::shared_ptr<sdk::LateReturns> C308Operator::LateReturns() const { return m_anchor; }
+
+void C308Operator::RecordHung(sdk::Operation operation) {
+    m_pHungCall.store(sdk::NameOf(operation));
+    RecordError(IRIS_ERR_SDK_HUNG);
+}
+
+void C308Operator::LateReturn(sdk::Operation operation, int result) {
+    if (Anchor::IsEnroll(operation) && result < 1) {
+        WithdrawEnrollment();
+    } else if (operation == sdk::Operation::CloseIris && result >= 1) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ledger.SettleAfterClose();
+    }
+    // Any other result is no capture's: the call that made it has failed.
+}
+
+void C308Operator::WithdrawEnrollment() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ledger.Withdraw();
 }
 
 } // namespace Oculant

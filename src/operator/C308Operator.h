@@ -3,16 +3,20 @@
 #ifndef OCULANT_OPERATOR_C308OPERATOR_H
 #define OCULANT_OPERATOR_C308OPERATOR_H
 
+#include "CaptureStops.h"
 #include "EnrollmentLedger.h"
 #include "Oculant.h"
 #include "Registration.h"
 #include "platform/platform.h"
+#include "sdk/BoundedRun.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace Oculant {
@@ -22,8 +26,10 @@ namespace Oculant {
 //
 // Its members are defined in:
 //   C308Operator.cpp         the registration (constructor, destructor),
-//                            Close, Accepted
+//                            Accepted, the bounded runs and what a given-up
+//                            call's late result does
 //   Init.cpp                 Init
+//   StopAndClose.cpp         Stop, Close, Abort
 //   EnrollRun.cpp            Collect, CapturedPath, EnrollAndWait,
 //                            StartEnroll, Enroll, AwaitOwedCompletions,
 //                            WaitUntil
@@ -31,9 +37,11 @@ namespace Oculant {
 //   ImageFiles.cpp           InitImageDir, FillResultPaths, CheckImageFile
 //   ../params/PushParams.cpp PushParams
 //
-// Threads: the host's (every public call; Collect then waits), the capture's
-// worker (EnrollAndWait), and the SDK's (Complete). Each field below says
-// what guards it and which of them touch it.
+// Threads: the host's (every public call, which then waits), the call's SDK
+// thread (the body of Init, of a capture, of a stop or a close, which makes
+// every SDK call through the bounded run of src/sdk), and the SDK's
+// (Complete). Each field below says what guards it and which of them touch
+// it.
 class C308Operator {
   public:
     // Registers itself for the camera's completions if no operator is
@@ -47,13 +55,23 @@ class C308Operator {
     C308Operator& operator=(const C308Operator&) = delete;
 
     // Closes the device, sends both documents, initialises the device and
-    // registers the completion handlers. On the host's thread. False with
-    // IRIS_ERR_BUSY while a capture or another Init runs.
+    // registers the completion handlers, on the call's SDK thread. False
+    // with IRIS_ERR_BUSY while a capture or another Init runs.
     bool Init(long value);
 
     // Closes the device; true when the SDK reported exactly 1. Records no
-    // code. Allowed during a capture.
+    // SDK code. Allowed during a capture.
     bool Close();
+
+    // Asks the SDK to stop; true when it accepted. An accepted stop ends the
+    // running capture it was meant for (CaptureStops). Allowed during a
+    // capture, and the one call tried while the SDK is stuck.
+    bool Stop();
+
+    // The reader is going: the running capture ends at once, after a stop
+    // of the SDK's if any SDK call may be made. Makes no SDK call when no
+    // capture runs.
+    void Abort();
 
     // One capture: runs EnrollAndWait on a worker and, on true, copies the
     // image paths into `info`. On false `info` is untouched. False with
@@ -65,14 +83,14 @@ class C308Operator {
     // did not take. Set before the next capture may start.
     platform::NativePath CapturedPath(bool left) const;
 
-    // The capture body, on the worker: starts the enrollment and waits for
-    // its completion. True only when the camera reported success and every
-    // image of the eye mode is there.
-    bool EnrollAndWait();
+    // The capture body, on the call's SDK thread: starts the enrollment and
+    // waits for its completion. True only when the camera reported success
+    // and every image of the eye mode is there.
+    bool EnrollAndWait(sdk::Session& sdk);
 
     // Sends both documents, waits for what earlier enrollments still owe,
     // then makes the enroll call for the eye mode.
-    bool StartEnroll();
+    bool StartEnroll(sdk::Session& sdk);
 
     // The completion handlers' entry, on the SDK's thread: finds the
     // registered operator, once, and counts the completion on it.
@@ -80,7 +98,7 @@ class C308Operator {
 
     // Builds both parameter documents and sends them, the camera document
     // first.
-    bool PushParams();
+    bool PushParams(sdk::Session& sdk);
 
     // Derives the images folder from the host executable's path.
     void InitImageDir();
@@ -95,6 +113,9 @@ class C308Operator {
 
     int ErrorCode() const { return m_nErrorCode.load(); }
     void RecordError(int code) { m_nErrorCode.store(code); }
+    // The SDK operation the latest IRIS_ERR_SDK_HUNG was about: static text,
+    // null before any.
+    const char* HungCall() const { return m_pHungCall.load(); }
     // True when an SDK call's result is 1 or more; otherwise records it by
     // the SDK result rule.
     bool Accepted(int result);
@@ -102,6 +123,24 @@ class C308Operator {
   private:
     friend struct C308OperatorProbe; // tests look at the state
     using Clock = std::chrono::steady_clock;
+    class Anchor;
+
+    // The bound for this public call's SDK calls, or nothing, with
+    // IRIS_ERR_SETTING recorded, when the setting cannot be read; nothing,
+    // with IRIS_ERR_SDK_HUNG, when the SDK is stuck and `operation` may not
+    // be made.
+    std::optional<std::chrono::milliseconds> BoundFor(sdk::Operation operation);
+    // Runs `body` bounded; its result, or false with IRIS_ERR_SDK_HUNG when
+    // the run was given up or a call of it could not be made.
+    template <class Body> bool RunSdk(std::chrono::milliseconds bound, Body body);
+    void RecordHung(sdk::Operation operation);
+    // The anchor, as the bounded runs take it.
+    std::shared_ptr<sdk::LateReturns> LateReturns() const;
+    // A given-up call's result that came after all, while this operator
+    // lives (Anchor).
+    void LateReturn(sdk::Operation operation, int result);
+    // A given-up enroll call that was refused after all owes no completion.
+    void WithdrawEnrollment();
 
     // Counts a completion and, when it ends the running capture's
     // enrollment, records its outcome and marks the run done; wakes the
@@ -111,14 +150,16 @@ class C308Operator {
 
     // The enroll call's result is known only once it returns, but its
     // completion may come before: the enrollment is counted as started
-    // first and uncounted when the SDK refuses it.
-    bool Enroll(int (*enroll)(const char*));
+    // first and uncounted when the SDK refuses it. False with
+    // IRIS_ERR_STOPPED, and no call, when the capture's stop came first.
+    bool Enroll(sdk::Session& sdk, sdk::Operation eye);
 
     // Before an enrollment starts: asks the SDK to stop the enrollments
     // that still owe a completion and waits for those completions until
-    // `deadline`. False when they did not all come; they are then taken as
-    // lost.
-    bool AwaitOwedCompletions(Clock::time_point deadline);
+    // `deadline`, or until the capture is stopped. False when they did not
+    // all come (they are then taken as lost, with IRIS_ERR_TIMEOUT), or
+    // with IRIS_ERR_STOPPED.
+    bool AwaitOwedCompletions(sdk::Session& sdk, Clock::time_point deadline);
 
     // Waits on m_cond until `done()`, until `deadline`; true when done. The
     // caller holds m_mutex.
@@ -132,6 +173,8 @@ class C308Operator {
 
     // Atomic: recorded by all three threads, read by the host's at any time.
     std::atomic<int> m_nErrorCode{0};
+    // Atomic: set with each IRIS_ERR_SDK_HUNG, read at any time.
+    std::atomic<const char*> m_pHungCall{nullptr};
     // Atomic: set while Init or a capture runs, so neither starts inside the
     // other. The host's threads.
     std::atomic<bool> m_bBusy{false};
@@ -168,11 +211,29 @@ class C308Operator {
     bool m_bCapturedLeft = false;
     bool m_bCapturedRight = false;
 
-    // Which completion ends which enrollment. Written by the worker
-    // (Enroll, AwaitOwedCompletions, EnrollAndWait), the SDK's thread
-    // (CountCompletion), the host's (Close) and the registration. m_mutex.
+    // Which completion ends which enrollment. Written by the capture's SDK
+    // thread (Enroll, AwaitOwedCompletions, EnrollAndWait), the SDK's thread
+    // (CountCompletion), a close's SDK thread, the host's when it gives a
+    // capture up, a given-up call that returns late, and the registration.
+    // m_mutex.
     EnrollmentLedger m_ledger;
+    // Which capture a stop belongs to. The host's threads (Collect, Stop,
+    // Abort) and the capture's SDK thread. m_mutex.
+    CaptureStops m_stops;
+
+    // Where a given-up call's late result finds this operator, for as long
+    // as it lives. Set at construction.
+    std::shared_ptr<Anchor> m_anchor;
 };
+
+template <class Body> bool C308Operator::RunSdk(std::chrono::milliseconds bound, Body body) {
+    const sdk::Outcome outcome = sdk::RunBounded(bound, LateReturns(), body);
+    if (!outcome.finished) {
+        RecordHung(outcome.hung);
+        return false;
+    }
+    return outcome.value;
+}
 
 // The operator that the camera's completions reach: the first one
 // constructed in the process, until it is destroyed. Not an owner.

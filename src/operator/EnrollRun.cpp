@@ -1,7 +1,6 @@
 #include "BusyScope.h"
 #include "C308Operator.h"
 #include "platform/platform.h"
-#include "sdk/SyUIris.h"
 
 #include <algorithm>
 #include <future>
@@ -14,19 +13,35 @@ bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec) {
         RecordError(IRIS_ERR_BUSY);
         return false;
     }
+    const std::optional<std::chrono::milliseconds> bound = BoundFor(sdk::Operation::SetCameraParams);
+    if (!bound) {
+        return false;
+    }
     {
-        // A late completion of an earlier run may be reading it.
+        // A late completion of an earlier run may be reading it. From here
+        // on a stop belongs to this capture.
         std::lock_guard<std::mutex> lock(m_mutex);
         m_nEyeMode = eyeMode;
         m_bCapturedLeft = false;
         m_bCapturedRight = false;
+        m_stops.Begin();
     }
     m_nTimeoutSec = timeoutSec;
 
-    std::future<bool> run = std::async(std::launch::async, &C308Operator::EnrollAndWait, this);
-    const bool captured = run.get();
-    if (captured) {
+    bool captured = false;
+    try {
+        captured = RunSdk(*bound, [this](sdk::Session& sdk) { return EnrollAndWait(sdk); });
+    } catch (...) {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_stops.End();
+        throw;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stops.End();
+    // Given up inside its enroll call, the capture's enrollment may still
+    // complete: owed, it is an earlier one's for the next capture.
+    m_ledger.EndOwn();
+    if (captured) {
         info.strLeftImagePath = m_stResult.strLeftImagePath;
         info.strRightImagePath = m_stResult.strRightImagePath;
         // Inside the busy scope: no later capture can start before these are
@@ -57,7 +72,7 @@ std::chrono::steady_clock::time_point DeadlineAfter(std::chrono::steady_clock::t
 
 } // namespace
 
-bool C308Operator::EnrollAndWait() {
+bool C308Operator::EnrollAndWait(sdk::Session& sdk) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bDone = false;
@@ -66,13 +81,18 @@ bool C308Operator::EnrollAndWait() {
         m_stResult.strRightImagePath.clear();
     }
     // Without the lock: the SDK may complete before the enroll call returns.
-    if (!StartEnroll()) {
+    if (!StartEnroll(sdk)) {
         return false;
     }
     std::unique_lock<std::mutex> lock(m_mutex);
-    const bool done = WaitUntil(lock, DeadlineAfter(Clock::now(), m_nTimeoutSec), [this] { return m_bDone; });
+    const bool done = WaitUntil(lock, DeadlineAfter(Clock::now(), m_nTimeoutSec),
+                                [this] { return m_bDone || m_stops.Aborted(); });
     // From here on, a late completion of this enrollment is owed to no run.
     m_ledger.EndOwn();
+    if (!m_bDone && m_stops.Aborted()) {
+        RecordError(IRIS_ERR_STOPPED);
+        return false;
+    }
     if (!done) {
         RecordError(IRIS_ERR_TIMEOUT);
         return false;
@@ -80,69 +100,87 @@ bool C308Operator::EnrollAndWait() {
     return m_bCaptured;
 }
 
-bool C308Operator::StartEnroll() {
+bool C308Operator::StartEnroll(sdk::Session& sdk) {
     const Clock::time_point start = Clock::now();
-    if (!PushParams()) {
+    if (!PushParams(sdk)) {
         return false;
     }
-    int (*enroll)(const char*) = nullptr;
+    sdk::Operation eye = sdk::Operation::EnrollBothIris;
     switch (m_nEyeMode) {
     case EYE_LEFT:
-        enroll = Sykean_EnrollLeftIris;
+        eye = sdk::Operation::EnrollLeftIris;
         break;
     case EYE_RIGHT:
-        enroll = Sykean_EnrollRightIris;
+        eye = sdk::Operation::EnrollRightIris;
         break;
     case EYE_BOTH:
-        enroll = Sykean_EnrollBothIris;
         break;
     default:
         RecordError(IRIS_ERR_EYE_MODE);
         return false;
     }
     // The time-out bounds this wait too, counted from the run's start.
-    if (!AwaitOwedCompletions(DeadlineAfter(start, m_nTimeoutSec))) {
-        RecordError(IRIS_ERR_TIMEOUT);
-        return false;
-    }
-    return Enroll(enroll);
+    return AwaitOwedCompletions(sdk, DeadlineAfter(start, m_nTimeoutSec)) && Enroll(sdk, eye);
 }
 
-bool C308Operator::Enroll(int (*enroll)(const char*)) {
+bool C308Operator::Enroll(sdk::Session& sdk, sdk::Operation eye) {
     // An accepted enrollment runs on the SDK's thread, in the SDK that this
     // library imports: both stay mapped, even for a capture without Init.
     platform::PinThisModule();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_stops.EnterEnroll()) {
+            // Stopped before any enrollment existed to stop.
+            RecordError(IRIS_ERR_STOPPED);
+            return false;
+        }
         m_ledger.BeginOwn();
     }
-    const int result = enroll(m_strEnrollId.c_str());
-    if (result >= 1) {
-        return true;
-    }
+    const int result = sdk.Enroll(eye, m_strEnrollId);
+    bool stopAgain = false;
     {
-        // Refused: no enrollment started, and no completion will come.
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_ledger.Refused();
+        stopAgain = m_stops.EnrollReturned(result >= 1);
+        if (result < 1) {
+            // Refused: no enrollment started, and no completion will come.
+            m_ledger.Refused();
+        }
+    }
+    if (stopAgain) {
+        // Stopped while the call ran, perhaps before the SDK had begun the
+        // enrollment: its completion, a stopped one, ends the run.
+        sdk.Stop();
     }
     return Accepted(result);
 }
 
-bool C308Operator::AwaitOwedCompletions(Clock::time_point deadline) {
+bool C308Operator::AwaitOwedCompletions(sdk::Session& sdk, Clock::time_point deadline) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stops.Stopped()) {
+            RecordError(IRIS_ERR_STOPPED);
+            return false;
+        }
         if (!m_ledger.Owes()) {
             return true;
         }
     }
     // A stop ends them with a failed completion. Its result is no capture's
     // business: what counts is whether the completions come.
-    Sykean_Stop();
+    sdk.Stop();
     std::unique_lock<std::mutex> lock(m_mutex);
-    const bool settled = WaitUntil(lock, deadline, [this] { return !m_ledger.Owes(); });
+    const bool settled = WaitUntil(lock, deadline, [this] { return !m_ledger.Owes() || m_stops.Stopped(); });
+    if (m_stops.Stopped()) {
+        // The host's stop, meant for this capture: what is owed still comes.
+        RecordError(IRIS_ERR_STOPPED);
+        return false;
+    }
     // Whatever has not come by now is lost: one bounded wait, then the count
     // starts afresh, so a camera that drops completions costs no more.
     m_ledger.WriteOffLost();
+    if (!settled) {
+        RecordError(IRIS_ERR_TIMEOUT);
+    }
     return settled;
 }
 

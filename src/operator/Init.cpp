@@ -2,7 +2,6 @@
 #include "C308Operator.h"
 #include "CompletionHandlers.h"
 #include "platform/platform.h"
-#include "sdk/SyUIris.h"
 
 namespace Oculant {
 
@@ -12,21 +11,28 @@ bool C308Operator::Init(long value) {
         RecordError(IRIS_ERR_BUSY);
         return false;
     }
-    Close(); // a device that was not open is no failure
-    if (!PushParams()) {
+    const std::optional<std::chrono::milliseconds> bound = BoundFor(sdk::Operation::CloseIris);
+    if (!bound) {
         return false;
     }
-    if (!Accepted(Sykean_InitIris(value, ""))) {
-        return false;
-    }
-    // The images folder is in place before any completion can arrive.
-    InitImageDir();
-    // The SDK's thread may call the handlers for the rest of the process,
-    // also after the host has unloaded this library: it stays mapped.
-    platform::PinThisModule();
-    Sykean_SetEnrollBothCallBack(OnEnrollBothDone);
-    Sykean_SetEnrollSingleCallBack(OnEnrollSingleDone);
-    return true;
+    return RunSdk(*bound, [this, value](sdk::Session& sdk) {
+        // A device that was not open is no failure.
+        if (sdk.CloseIris() >= 1) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ledger.SettleAfterClose();
+        }
+        if (!PushParams(sdk) || !Accepted(sdk.InitIris(value))) {
+            return false;
+        }
+        // The images folder is in place before any completion can arrive.
+        InitImageDir();
+        // The SDK's thread may call the handlers for the rest of the process,
+        // also after the host has unloaded this library: it stays mapped.
+        platform::PinThisModule();
+        sdk.SetEnrollBothCallBack(OnEnrollBothDone);
+        sdk.SetEnrollSingleCallBack(OnEnrollSingleDone);
+        return true;
+    });
 }
 
 } // namespace Oculant

@@ -1,18 +1,17 @@
 #include "operator/C308Operator.h"
 #include "params/ParamDocuments.h"
-#include "sdk/SyUIris.h"
 
 namespace Oculant {
 
-bool C308Operator::PushParams() {
+bool C308Operator::PushParams(sdk::Session& sdk) {
     // Both texts exist before the first call, so running out of memory
-    // sends nothing.
+    // sends nothing. They live on the thread that makes the calls, so a call
+    // the host gave up on still reads them.
     const std::string camera = BuildCameraParams();
     const std::string iris = BuildIrisParams();
 
     // The iris document is not sent once the camera document was refused.
-    return Accepted(Sykean_SetCameraParams(0, camera.c_str())) &&
-           Accepted(Sykean_SetIrisParams(iris.c_str()));
+    return Accepted(sdk.SetCameraParams(camera)) && Accepted(sdk.SetIrisParams(iris));
 }
 
 } // namespace Oculant

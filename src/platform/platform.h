@@ -49,6 +49,10 @@ void PinThisModule();
 
 // The value of an environment variable; nothing when it is not set.
 std::optional<std::string> EnvironmentVariable(const char* name);
+// The same as UTF-8, from the characters themselves: on Windows from the
+// wide environment, so that no code page's best fit turns a character into
+// another (a fullwidth digit into a digit).
+std::optional<std::string> EnvironmentUtf8(const char* name);
 
 } // namespace platform
 

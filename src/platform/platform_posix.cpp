@@ -112,5 +112,7 @@ std::optional<std::string> EnvironmentVariable(const char* name) {
     return std::string(value);
 }
 
+std::optional<std::string> EnvironmentUtf8(const char* name) { return EnvironmentVariable(name); }
+
 } // namespace platform
 } // namespace Oculant

@@ -113,5 +113,22 @@ std::optional<std::string> EnvironmentVariable(const char* name) {
     }
 }
 
+std::optional<std::string> EnvironmentUtf8(const char* name) {
+    const std::wstring wideName = FromAscii(name);
+    std::vector<wchar_t> value(64, L'\0');
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD size = static_cast<DWORD>(value.size());
+        const DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
+        if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+            return std::nullopt;
+        }
+        if (length < size) {
+            return Utf8Of(std::wstring(value.data(), length));
+        }
+        value.assign(length, L'\0'); // too small: `length` is what it needs
+    }
+}
+
 } // namespace platform
 } // namespace Oculant

@@ -1,7 +1,6 @@
 #include "Oculant.h"
 
 #include "operator/C308Operator.h"
-#include "sdk/SyUIris.h"
 
 #include <utility>
 
@@ -24,10 +23,12 @@ bool COculant::CollectIris(IrisDataInfo& info, int eyeMode, int timeoutSec) {
     return ok;
 }
 
-bool COculant::StopCollect() { return m_pOperator->Accepted(Sykean_Stop()); }
+bool COculant::StopCollect() { return m_pOperator->Stop(); }
 
 bool COculant::CleanUp() { return m_pOperator->Close(); }
 
 int COculant::GetLastErrorCode() const { return m_pOperator->ErrorCode(); }
+
+const char* COculant::GetHungSdkCall() const { return m_pOperator->HungCall(); }
 
 } // namespace Oculant

@@ -6,9 +6,11 @@
 #include "Oculant.h"
 #include "operator/C308Operator.h"
 #include "platform/platform.h"
-#include "sdk/SyUIris.h"
+#include "sdk/CallBound.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -21,19 +23,71 @@ static_assert(OCULANT_ERR_EYE_MODE == Oculant::IRIS_ERR_EYE_MODE &&
                   OCULANT_ERR_TIMEOUT == Oculant::IRIS_ERR_TIMEOUT &&
                   OCULANT_ERR_BUSY == Oculant::IRIS_ERR_BUSY &&
                   OCULANT_ERR_NO_MEMORY == Oculant::IRIS_ERR_NO_MEMORY &&
-                  OCULANT_ERR_SYSTEM == Oculant::IRIS_ERR_SYSTEM,
+                  OCULANT_ERR_SYSTEM == Oculant::IRIS_ERR_SYSTEM &&
+                  OCULANT_ERR_SDK_HUNG == Oculant::IRIS_ERR_SDK_HUNG &&
+                  OCULANT_ERR_SETTING == Oculant::IRIS_ERR_SETTING &&
+                  OCULANT_ERR_STOPPED == Oculant::IRIS_ERR_STOPPED,
               "the C codes are the C++ ones");
 
 struct oculant_reader {
     Oculant::C308Operator op;
+
+    // The calls in progress on this reader, which its destruction waits
+    // for; once it has begun, no call is let in.
+    mutable std::mutex callsMutex;
+    mutable std::condition_variable callsEnded;
+    mutable int calls = 0;           // callsMutex
+    mutable bool destroying = false; // callsMutex
 };
 
 namespace {
+
+// One call in progress on a reader, for its destruction to wait for. Not
+// admitted once the reader is being destroyed.
+class CallScope {
+  public:
+    explicit CallScope(const oculant_reader* reader) noexcept : m_reader(reader) {
+        if (m_reader == nullptr) {
+            return;
+        }
+        try {
+            const std::lock_guard<std::mutex> lock(m_reader->callsMutex);
+            m_admitted = !m_reader->destroying;
+            m_reader->calls += m_admitted ? 1 : 0;
+        } catch (...) {
+            m_admitted = false;
+        }
+    }
+    ~CallScope() {
+        if (!m_admitted) {
+            return;
+        }
+        // A failed lock here would leave the destruction waiting for good:
+        // std::mutex::lock throws only on a corrupt mutex, so none is caught.
+        const std::lock_guard<std::mutex> lock(m_reader->callsMutex);
+        if (--m_reader->calls == 0) {
+            // Under the lock: the waiter frees the reader once it sees 0.
+            m_reader->callsEnded.notify_all();
+        }
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+    bool Admitted() const { return m_admitted; }
+
+  private:
+    const oculant_reader* m_reader;
+    bool m_admitted = false;
+};
 
 // Runs `call` and returns its result as 1 or 0; an exception becomes 0 with
 // its code recorded on the reader.
 template <class Call> int Guarded(oculant_reader* reader, Call call) noexcept {
     if (reader == nullptr) {
+        return 0;
+    }
+    const CallScope scope(reader);
+    if (!scope.Admitted()) {
         return 0;
     }
     try {
@@ -54,7 +108,8 @@ template <class Unit, class Convert>
 std::size_t CopyPath(const oculant_reader* reader, int eye, Unit* buffer, std::size_t capacity,
                      Convert convert) noexcept {
     decltype(convert(Oculant::platform::NativePath())) text;
-    if (reader != nullptr && (eye == OCULANT_EYE_LEFT || eye == OCULANT_EYE_RIGHT)) {
+    const CallScope scope(reader);
+    if (scope.Admitted() && (eye == OCULANT_EYE_LEFT || eye == OCULANT_EYE_RIGHT)) {
         try {
             text = convert(reader->op.CapturedPath(eye == OCULANT_EYE_LEFT));
         } catch (...) {
@@ -89,8 +144,28 @@ oculant_reader* oculant_reader_create(void) {
 }
 
 void oculant_reader_destroy(oculant_reader* reader) {
+    if (reader == nullptr) {
+        return;
+    }
     // Owned again only to be destroyed: the handle came from create.
     std::unique_ptr<oculant_reader> owned(reader);
+    try {
+        std::unique_lock<std::mutex> lock(reader->callsMutex);
+        reader->destroying = true;
+        if (reader->calls == 0) {
+            return;
+        }
+        lock.unlock();
+        // Another thread is inside a call: its capture ends now, and every
+        // call in progress returns within its bound.
+        reader->op.Abort();
+        lock.lock();
+        reader->callsEnded.wait(lock, [reader] { return reader->calls == 0; });
+    } catch (...) {
+        // A lock or a thread refused: freeing the reader under a call in
+        // progress would be worse than keeping it.
+        (void)owned.release();
+    }
 }
 
 int oculant_init(oculant_reader* reader, long value) {
@@ -106,7 +181,7 @@ int oculant_collect(oculant_reader* reader, int eye_mode, int timeout_sec) {
 }
 
 int oculant_stop(oculant_reader* reader) {
-    return Guarded(reader, [&] { return reader->op.Accepted(Sykean_Stop()); });
+    return Guarded(reader, [&] { return reader->op.Stop(); });
 }
 
 int oculant_cleanup(oculant_reader* reader) {
@@ -114,7 +189,28 @@ int oculant_cleanup(oculant_reader* reader) {
 }
 
 int oculant_last_error(const oculant_reader* reader) {
-    return reader == nullptr ? OCULANT_ERR_NO_MEMORY : reader->op.ErrorCode();
+    if (reader == nullptr) {
+        return OCULANT_ERR_NO_MEMORY;
+    }
+    // Counted too, so that the reader is not freed under the read; it
+    // waits for nothing.
+    const CallScope scope(reader);
+    return scope.Admitted() ? reader->op.ErrorCode() : OCULANT_ERR_BUSY;
+}
+
+const char* oculant_hung_call(const oculant_reader* reader) {
+    const CallScope scope(reader);
+    return scope.Admitted() ? reader->op.HungCall() : nullptr;
+}
+
+int oculant_sdk_call_timeout_ms(void) {
+    try {
+        const auto bound = Oculant::sdk::CallBound();
+        return bound ? static_cast<int>(bound->count()) : -1;
+    } catch (...) {
+        // Memory ran out reading the setting.
+        return -1;
+    }
 }
 
 size_t oculant_image_path_utf8(const oculant_reader* reader, int eye, char* buffer, size_t capacity) {
@@ -141,6 +237,12 @@ const char* oculant_error_message(int code) {
         return "memory ran out";
     case OCULANT_ERR_SYSTEM:
         return "the system refused a thread or a lock";
+    case OCULANT_ERR_SDK_HUNG:
+        return "the camera's SDK did not return from a call within the call bound";
+    case OCULANT_ERR_SETTING:
+        return "OCULANT_SDK_CALL_TIMEOUT_MS is not a number of milliseconds from 100 to 3600000";
+    case OCULANT_ERR_STOPPED:
+        return "the capture was stopped before its enrollment began";
     default:
         return "the camera's SDK reported a failure (its result or the completion's status, made positive)";
     }

@@ -1,0 +1,61 @@
+#include "CaptureStops.h"
+
+namespace Oculant {
+
+void CaptureStops::Begin() {
+    ++m_capture;
+    m_phase = Phase::BeforeEnroll;
+    m_stopped = m_closing;
+    m_aborted = m_closing;
+}
+
+void CaptureStops::End() { m_phase = Phase::Idle; }
+
+CaptureStops::Made CaptureStops::StopMade() const {
+    if (m_phase == Phase::Idle) {
+        // Stops nothing of a capture that starts later.
+        return Made{};
+    }
+    return Made{m_capture, m_phase != Phase::AfterEnroll};
+}
+
+CaptureStops::Then CaptureStops::Accepted(const Made& made) {
+    if (made.capture == 0 || made.capture != m_capture || m_phase == Phase::Idle) {
+        return Then::Nothing;
+    }
+    switch (m_phase) {
+    case Phase::BeforeEnroll:
+        m_stopped = true;
+        return Then::Wake;
+    case Phase::InEnroll:
+        // The capture stops again itself once the call has returned.
+        m_stopped = true;
+        return Then::Nothing;
+    default:
+        // After the call the SDK's own stop decides, unless it reached the
+        // SDK before the enrollment began.
+        return made.beforeEnrollReturned ? Then::StopAgain : Then::Nothing;
+    }
+}
+
+bool CaptureStops::Abort() {
+    m_closing = true;
+    m_stopped = true;
+    m_aborted = true;
+    return m_phase != Phase::Idle;
+}
+
+bool CaptureStops::EnterEnroll() {
+    if (m_stopped) {
+        return false;
+    }
+    m_phase = Phase::InEnroll;
+    return true;
+}
+
+bool CaptureStops::EnrollReturned(bool accepted) {
+    m_phase = Phase::AfterEnroll;
+    return accepted && m_stopped;
+}
+
+} // namespace Oculant

@@ -1,0 +1,197 @@
+#include "BoundedRun.h"
+
+#include "platform/platform.h"
+
+#include <atomic>
+
+namespace Oculant {
+namespace sdk {
+namespace {
+
+using Clock = RunState::Clock;
+
+// Calls given up and still inside the SDK, the stops among them: the
+// process's, as the SDK is. Atomics with nothing to destroy, so a thread
+// still inside the SDK at the process's exit finds them intact.
+std::atomic<int> g_stuckCalls{0};
+std::atomic<int> g_stuckStops{0};
+std::atomic<Operation> g_latestStuck{Operation::InitIris};
+
+void HoldStuck(Operation operation) {
+    g_latestStuck.store(operation);
+    ++g_stuckCalls;
+    if (operation == Operation::Stop) {
+        ++g_stuckStops;
+    }
+}
+
+void ReleaseStuck(Operation operation) {
+    if (operation == Operation::Stop) {
+        --g_stuckStops;
+    }
+    --g_stuckCalls;
+}
+
+} // namespace
+
+const char* NameOf(Operation operation) {
+    switch (operation) {
+    case Operation::InitIris:
+        return "Sykean_InitIris";
+    case Operation::CloseIris:
+        return "Sykean_CloseIris";
+    case Operation::SetCameraParams:
+        return "Sykean_SetCameraParams";
+    case Operation::SetIrisParams:
+        return "Sykean_SetIrisParams";
+    case Operation::EnrollLeftIris:
+        return "Sykean_EnrollLeftIris";
+    case Operation::EnrollRightIris:
+        return "Sykean_EnrollRightIris";
+    case Operation::EnrollBothIris:
+        return "Sykean_EnrollBothIris";
+    case Operation::SetEnrollBothCallBack:
+        return "Sykean_SetEnrollBothCallBack";
+    case Operation::SetEnrollSingleCallBack:
+        return "Sykean_SetEnrollSingleCallBack";
+    case Operation::Stop:
+        return "Sykean_Stop";
+    }
+    return "";
+}
+
+bool Stuck() { return g_stuckCalls.load() != 0; }
+
+Operation StuckOperation() { return g_latestStuck.load(); }
+
+bool Admits(Operation operation) {
+    // A stop may free a stuck enrollment; a second stuck stop would not.
+    return !Stuck() || (operation == Operation::Stop && g_stuckStops.load() == 0);
+}
+
+template <class Call> int Session::Invoke(Operation operation, Call call) {
+    {
+        const std::lock_guard<std::mutex> lock(m_state.mutex);
+        m_state.operation = operation;
+        if (!Admits(operation)) {
+            m_state.operation = StuckOperation();
+            m_state.refused = true;
+            throw Abandoned{};
+        }
+        if (m_state.remaining <= Clock::duration::zero()) {
+            m_state.refused = true;
+            throw Abandoned{};
+        }
+        m_state.inCall = true;
+        m_state.callStart = Clock::now();
+        m_state.callDeadline = m_state.callStart + m_state.remaining;
+    }
+    // The host's thread needs no word of this: it waits no longer than the
+    // bound that is left, and no call can end before that.
+    const int result = call();
+    {
+        const std::lock_guard<std::mutex> lock(m_state.mutex);
+        m_state.inCall = false;
+        m_state.remaining -= Clock::now() - m_state.callStart;
+        if (!m_state.abandoned) {
+            return result;
+        }
+    }
+    // Given up: the host has left, and the reader may have gone with it.
+    if (m_state.lateReturns) {
+        m_state.lateReturns->Returned(operation, result);
+    }
+    ReleaseStuck(operation);
+    throw Abandoned{};
+}
+
+int Session::InitIris(long value) {
+    return Invoke(Operation::InitIris, [value] { return Sykean_InitIris(value, ""); });
+}
+
+int Session::CloseIris() {
+    return Invoke(Operation::CloseIris, [] { return Sykean_CloseIris(); });
+}
+
+int Session::SetCameraParams(const std::string& json) {
+    return Invoke(Operation::SetCameraParams, [&json] { return Sykean_SetCameraParams(0, json.c_str()); });
+}
+
+int Session::SetIrisParams(const std::string& json) {
+    return Invoke(Operation::SetIrisParams, [&json] { return Sykean_SetIrisParams(json.c_str()); });
+}
+
+int Session::Enroll(Operation eye, const std::string& enrollId) {
+    int (*enroll)(const char*) = Sykean_EnrollBothIris;
+    if (eye == Operation::EnrollLeftIris) {
+        enroll = Sykean_EnrollLeftIris;
+    } else if (eye == Operation::EnrollRightIris) {
+        enroll = Sykean_EnrollRightIris;
+    }
+    return Invoke(eye, [enroll, &enrollId] { return enroll(enrollId.c_str()); });
+}
+
+int Session::SetEnrollBothCallBack(Sykean_EnrollCallBack handler) {
+    return Invoke(Operation::SetEnrollBothCallBack,
+                  [handler] { return Sykean_SetEnrollBothCallBack(handler); });
+}
+
+int Session::SetEnrollSingleCallBack(Sykean_EnrollCallBack handler) {
+    return Invoke(Operation::SetEnrollSingleCallBack,
+                  [handler] { return Sykean_SetEnrollSingleCallBack(handler); });
+}
+
+int Session::Stop() {
+    return Invoke(Operation::Stop, [] { return Sykean_Stop(); });
+}
+
+namespace detail {
+
+void Finish(RunState& state, bool value, std::exception_ptr error) {
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.finished = true;
+    state.value = value;
+    state.error = std::move(error);
+    // Under the lock: the host may free its part of the state once it sees
+    // the run finished.
+    state.changed.notify_all();
+}
+
+Outcome Await(const std::shared_ptr<RunState>& state, std::thread& thread) {
+    std::unique_lock<std::mutex> lock(state->mutex);
+    while (!state->finished) {
+        const Clock::time_point now = Clock::now();
+        if (state->inCall && now >= state->callDeadline) {
+            // Given up. The thread keeps what the call uses, and this
+            // library's code stays mapped for it whatever the host unloads.
+            state->abandoned = true;
+            const Operation hung = state->operation;
+            HoldStuck(hung);
+            lock.unlock();
+            platform::PinThisModule();
+            thread.detach();
+            return Outcome{false, false, hung};
+        }
+        if (state->inCall) {
+            state->changed.wait_until(lock, state->callDeadline);
+        } else if (state->remaining > Clock::duration::zero()) {
+            // A call begun later has a deadline no earlier than this.
+            state->changed.wait_until(lock, now + state->remaining);
+        } else {
+            // No call can be made any more: the body ends by itself.
+            state->changed.wait(lock);
+        }
+    }
+    const Outcome outcome{!state->refused, state->value, state->operation};
+    std::exception_ptr error = state->error;
+    lock.unlock();
+    thread.join();
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    return outcome;
+}
+
+} // namespace detail
+} // namespace sdk
+} // namespace Oculant
