@@ -2,7 +2,8 @@
 # The simulated camera's environment script, as a host without the control
 # API meets it: values read strictly, and a value the camera cannot read
 # fails the calls that read it and is named once, in one line on standard
-# error.
+# error; calls held as scripted, and a host that returns from main while one
+# is held for good exits all the same.
 #   sim_env_test.sh SIM_HOST [WINE_RUN]
 set -uo pipefail
 host=$1 runner=${2:-}
@@ -15,22 +16,32 @@ command+=("$host")
 out_file=$scratch/out
 [ -z "$runner" ] || out_file='Z:'$(tr / '\\' <<<"$out_file")
 
+# run_host STEPS [ENV...]: the host's exit status. A host still running after
+# a minute is killed (status 124), so that a call held for good fails the
+# test rather than blocks it.
+run_host() {
+    local steps=$1
+    shift
+    rm -f "$scratch/out"
+    # shellcheck disable=SC2086 # the steps are words
+    timeout -k 10 60 env "$@" "${command[@]}" "$out_file" $steps 2>"$scratch/err" </dev/null
+}
+
 # check NAME STEPS RESULTS REPORTED [ENV...]
 # RESULTS: the host's line for each step, ';' between them. REPORTED: what
 # each line of standard error names, NAME="VALUE", in order, '|' between
-# them; empty for nothing on standard error.
+# them; empty for nothing on standard error. The host must exit with
+# $exit_status, 0 unless set for the call.
 check() {
     local name=$1 steps=$2 results=$3 reported=$4
     shift 4
-    rm -f "$scratch/out"
-    # shellcheck disable=SC2086 # the steps are words
-    env "$@" "${command[@]}" "$out_file" $steps 2>"$scratch/err" </dev/null
+    run_host "$steps" "$@"
     local status=$?
     local out err
     out=$(tr -d '\r' <"$scratch/out" 2>/dev/null | paste -sd ';')
     err=$(tr -d '\r' <"$scratch/err")
     local ok=1
-    [ "$status" -eq 0 ] || ok=0
+    [ "$status" -eq "${exit_status:-0}" ] || ok=0
     [ "$out" == "$results" ] || ok=0
     local expected=()
     [ -z "$reported" ] || IFS='|' read -ra expected <<<"$reported"
@@ -146,8 +157,7 @@ check_trace() {
     local name=$1 steps=$2 traced=$3
     shift 3
     rm -f "$trace"
-    # shellcheck disable=SC2086 # the steps are words
-    env "$@" "${command[@]}" "$out_file" $steps 2>"$scratch/err" </dev/null
+    run_host "$steps" "$@"
     local status=$?
     local lines
     lines=$(tr -d '\r' <"$trace" 2>/dev/null | paste -sd ';')
@@ -166,6 +176,106 @@ check_trace() {
 check_trace "a trace file named outside ASCII" "init stop" $'Sykean_InitIris\t-1\t;Sykean_Stop' \
     "${s}TRACE=$trace_name"
 check_trace "a trace file named at run time" "init setenv:${s}TRACE=$trace_name stop" "Sykean_Stop"
+
+# check_hold NAME STEPS RESULTS TOOK TRACED [ENV...]: a camera that holds
+# calls. RESULTS as for check, a timed step's milliseconds left out; TOOK,
+# for each line, '-' or the bound its milliseconds must keep (>=N or <N),
+# ';' between them; TRACED the trace file's lines, ';' between them.
+check_hold() {
+    local name=$1 steps=$2 results=$3 took=$4 traced=$5
+    shift 5
+    rm -f "$trace"
+    run_host "$steps" "$@" "${s}TRACE=$trace_name"
+    local status=$?
+    local lines=() bounds=()
+    mapfile -t lines < <(tr -d '\r' <"$scratch/out" 2>/dev/null)
+    IFS=';' read -ra bounds <<<"$took"
+    local ok=1 out="" i
+    [ "${#lines[@]}" -eq "${#bounds[@]}" ] || ok=0
+    for i in "${!lines[@]}"; do
+        local line=${lines[$i]} bound=${bounds[$i]:--} ms=""
+        if [ "$bound" != "-" ]; then
+            ms=${line##* }
+            line=${line% *}
+            case $bound in
+            ">="*) [ "$ms" -ge "${bound#>=}" ] || ok=0 ;;
+            "<"*) [ "$ms" -lt "${bound#<}" ] || ok=0 ;;
+            esac
+        fi
+        out+="${out:+;}$line"
+    done
+    local lines_traced
+    lines_traced=$(tr -d '\r' <"$trace" 2>/dev/null | paste -sd ';')
+    if [ "$status" -ne 0 ] || [ "$out" != "$results" ] || [ "$lines_traced" != "$traced" ] || [ -s "$scratch/err" ]; then
+        ok=0
+    fi
+    if [ "$ok" -eq 0 ]; then
+        echo "FAIL $name: exit $status"
+        echo "  results: $(tr -d '\r' <"$scratch/out" 2>/dev/null | paste -sd ';')"
+        echo "  expected: $results, taking $took"
+        echo "  traced: $lines_traced"
+        echo "  expected: $traced"
+        echo "  stderr: $(cat "$scratch/err")"
+        failures=$((failures + 1))
+    else
+        echo "ok   $name"
+        passed=$((passed + 1))
+    fi
+}
+
+# A camera whose calls hang: every operation reads SYUIRIS_SIM_HANG; the one
+# it names reads the hold and the count too, at each of its calls, held or
+# not.
+check "hang not an operation" "handlers init both stop" "handlers -90 -90;init -90;both -90;stop -90" \
+    "${s}HANG=\"abc\"" ${s}HANG=abc
+check "hang an operation in another case" "init stop" "init -90;stop -90" "${s}HANG=\"sykean_stop\"" \
+    ${s}HANG=sykean_stop
+check "hang an operation the SDK lacks" "stop" "stop -90" "${s}HANG=\"Sykean_Pause\"" ${s}HANG=Sykean_Pause
+check "hang an operation with a space after it" "stop" "stop -90" "${s}HANG=\"Sykean_Stop \"" \
+    "${s}HANG=Sykean_Stop "
+check "hang an operation in fullwidth letters" "stop" "stop -90" \
+    "${s}HANG=\"\xef\xbc\xb3ykean_Stop\"" ${s}HANG=Ｓykean_Stop
+check "an unreadable hang beats a scripted result" "stop" "stop -90" "${s}HANG=\"x\"" \
+    ${s}HANG=x ${s}RESULT_Sykean_Stop=5
+# An unreadable hold or count fails each call of the operation named, and
+# no other, and is named once.
+hang_stop=${s}HANG=Sykean_Stop
+for variable in HANG_MS HANG_CALLS; do
+    for value in abc 12abc " 100" +100 -1 1e3 1.5 2147483648 ５０００; do
+        shown=$value
+        [ "$value" != ５０００ ] || shown='\xef\xbc\x95\xef\xbc\x90\xef\xbc\x90\xef\xbc\x90'
+        check "$variable=\"$value\"" "init stop stop" "init 1;stop -90;stop -90" "${s}$variable=\"$shown\"" \
+            $hang_stop "${s}$variable=$value"
+    done
+done
+check "an unreadable hold fails even the calls the count leaves alone" "stop" "stop -90" \
+    "${s}HANG_MS=\"abc\"" $hang_stop ${s}HANG_MS=abc ${s}HANG_CALLS=0
+check "hold and count both unreadable, each named" "stop" "stop -90" \
+    "${s}HANG_MS=\"x\"|${s}HANG_CALLS=\"y\"" $hang_stop ${s}HANG_MS=x ${s}HANG_CALLS=y
+check "an enroll call failing on the hold" "handlers both left" "handlers 1 1;both -90;left 1" \
+    "${s}HANG_MS=\"x\"" ${s}HANG=Sykean_EnrollBothIris ${s}HANG_MS=x $never
+check "no hold nor count is read without an operation" "stop" "stop 1" "" \
+    ${s}HANG= ${s}HANG_MS=abc ${s}HANG_CALLS=abc
+check "the ends of the hold's and the count's ranges" "init stop stop" "init 1;stop 1;stop 1" "" \
+    $hang_stop ${s}HANG_MS=2147483647 ${s}HANG_CALLS=0
+check "a hold of no time" "stop stop" "stop 1;stop 1" "" $hang_stop ${s}HANG_MS=0 ${s}HANG_CALLS=2147483647
+
+check_hold "the first stop held 300 ms, not the second" "timed:stop timed:stop" \
+    "timed:stop 1;timed:stop 1" ">=300;<300" $'hang\tSykean_Stop;Sykean_Stop;Sykean_Stop' \
+    $hang_stop ${s}HANG_MS=300 ${s}HANG_CALLS=1
+check_hold "counted from the operation's first call, a hang named at run time" \
+    "stop setenv:$hang_stop timed:stop timed:stop" \
+    "stop 1;setenv:$hang_stop set;timed:stop 1;timed:stop 1" "-;-;>=300;<300" \
+    $'Sykean_Stop;hang\tSykean_Stop;Sykean_Stop;Sykean_Stop' ${s}HANG_MS=300 ${s}HANG_CALLS=2
+check_hold "a held enrollment goes on as scripted" "handlers timed:both wait" \
+    "handlers 1 1;timed:both 1;wait -12" "-;>=200;-" \
+    $'Sykean_SetEnrollBothCallBack\tset;Sykean_SetEnrollSingleCallBack\tset;hang\tSykean_EnrollBothIris;Sykean_EnrollBothIris\t313233;completion\tboth\t-12' \
+    ${s}HANG=Sykean_EnrollBothIris ${s}HANG_MS=200 ${s}COMPLETION=inline ${s}STATUS=-12
+# Held for good, the host's main thread goes on and returns.
+exit_status=42 check "a host exits with its own code while a call is held for good" \
+    "thread:stop held:1 init exit=42" "thread:stop started;held:1 1;init 1" "" $hang_stop
+check "empty hold and count: every call held for good" "thread:stop thread:stop held:2 init" \
+    "thread:stop started;thread:stop started;held:2 1;init 1" "" $hang_stop ${s}HANG_MS= ${s}HANG_CALLS=
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

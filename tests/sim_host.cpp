@@ -1,6 +1,6 @@
-// A minimal host of the simulated camera that uses no control API, so that
-// the camera follows its environment variables. Steps come as arguments; the
-// first argument names a file that receives one line per step.
+// A minimal host of the simulated camera that calls no setter of the control
+// API, so that the camera follows its environment variables. Steps come as
+// arguments; the first argument names a file that receives one line per step.
 //   handlers  register both completion handlers
 //   iris      send an iris document that asks for the images to be saved
 //   init      Sykean_InitIris(-1, "")
@@ -10,11 +10,15 @@
 //   setenv:NAME=VALUE   set a variable of the process's environment, as a
 //             C# or Python host does (on Windows SetEnvironmentVariableW)
 //   putenv:NAME=VALUE   set it through the C runtime, as a C host does
+//   thread:STEP   start STEP on a thread of its own, which writes nothing
+//   held:N    wait up to 30 s until N calls are held (SySim_WaitHeld, which
+//             switches nothing): 1 if they were, 0 if not
+//   timed:STEP    run STEP: its result, then the whole milliseconds it took
 //   exit=N    return N from main at once
 // On Windows the arguments are taken from the wide command line, so that a
 // value reaches SetEnvironmentVariableW with no character lost to the ANSI
 // code page.
-#include "SyUIris.h"
+#include "SyUIrisSim.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -27,30 +31,37 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-std::mutex g_mutex;
-std::condition_variable g_cond;
-bool g_completed = false;
-int g_status = 0;
+struct Completion {
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool completed = false;
+    int status = 0;
+};
+
+// Never destroyed: the camera's thread may still be calling the handler (a
+// second time, for one fault) while the host returns from main.
+Completion& g_completion = *new Completion;
 
 int OnCompletion(void*, const unsigned char*, int, int, int status) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_completed = true;
-    g_status = status;
-    g_cond.notify_all();
+    std::lock_guard<std::mutex> lock(g_completion.mutex);
+    g_completion.completed = true;
+    g_completion.status = status;
+    g_completion.cond.notify_all();
     return 0;
 }
 
 std::string Wait() {
-    std::unique_lock<std::mutex> lock(g_mutex);
-    if (!g_cond.wait_for(lock, std::chrono::seconds(30), [] { return g_completed; })) {
+    std::unique_lock<std::mutex> lock(g_completion.mutex);
+    if (!g_completion.cond.wait_for(lock, std::chrono::seconds(30), [] { return g_completion.completed; })) {
         return "none";
     }
-    g_completed = false;
-    return std::to_string(g_status);
+    g_completion.completed = false;
+    return std::to_string(g_completion.status);
 }
 
 #if defined(_WIN32)
@@ -116,6 +127,21 @@ std::string PutEnv(const std::string& assignment) {
 }
 
 std::string Run(const std::string& step) {
+    if (step.rfind("thread:", 0) == 0) {
+        // Detached: the host may return from main while the step is held.
+        std::thread([inner = step.substr(7)] { Run(inner); }).detach();
+        return "started";
+    }
+    if (step.rfind("timed:", 0) == 0) {
+        const auto began = std::chrono::steady_clock::now();
+        const std::string result = Run(step.substr(6));
+        const auto took = std::chrono::steady_clock::now() - began;
+        return result + " " +
+               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+    }
+    if (step.rfind("held:", 0) == 0) {
+        return std::to_string(SySim_WaitHeld(std::atoi(step.c_str() + 5), 30000));
+    }
     if (step.rfind("setenv:", 0) == 0) {
         return SetEnv(step.substr(7));
     }

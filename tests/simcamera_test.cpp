@@ -12,11 +12,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(_WIN32)
@@ -671,6 +674,225 @@ TEST_F(SimCameraTest, EnrollCountCountsAcceptedEnrollmentsRecordedOrNot) {
     EXPECT_EQ(SySim_EnrollCount(), 0);
 }
 
+// An operation called on a thread of its own, so that the test goes on while
+// the camera holds it. Whatever the test found, the hold ends before the
+// thread is joined: a failing test fails rather than blocks.
+class CallOnThread {
+  public:
+    explicit CallOnThread(int (*call)())
+        : m_thread([this, call] {
+              const int result = call();
+              std::lock_guard<std::mutex> lock(m_mutex);
+              m_result = result;
+              m_returned = true;
+              m_cond.notify_all();
+          }) {}
+    CallOnThread(const CallOnThread&) = delete;
+    CallOnThread& operator=(const CallOnThread&) = delete;
+    ~CallOnThread() {
+        SySim_ReleaseHang();
+        m_thread.join();
+    }
+
+    // Its result if it returned within `deadline`.
+    std::optional<int> Result(std::chrono::milliseconds deadline = 10s) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_cond.wait_for(lock, deadline, [this] { return m_returned; })) {
+            return std::nullopt;
+        }
+        return m_result;
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_returned = false;
+    int m_result = 0;
+    std::thread m_thread; // last, so that it starts once the rest is made
+};
+
+struct HangCase {
+    const char* name;
+    int (*call)();
+};
+
+void PrintTo(const HangCase& c, std::ostream* os) { *os << c.name; }
+
+class HangTest : public SimCameraTest, public ::testing::WithParamInterface<HangCase> {};
+
+TEST_P(HangTest, AHeldCallBlocksUntilReleasedThenGoesOnAsScripted) {
+    const HangCase& c = GetParam();
+    SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0);
+    ASSERT_EQ(SySim_SetNextResult(c.name, 7), 1);
+    ASSERT_EQ(SySim_SetHang(c.name, -1, -1), 1);
+    CallOnThread held(c.call);
+    ASSERT_EQ(SySim_WaitHeld(1, 10000), 1);
+    EXPECT_EQ(SySim_HeldCalls(), 1);
+
+    const bool stopHeld = std::strcmp(c.name, "Sykean_Stop") == 0;
+    const char* other = stopHeld ? "Sykean_InitIris" : "Sykean_Stop";
+    EXPECT_EQ(stopHeld ? Sykean_InitIris(-1, "") : Sykean_Stop(), 1) << "another operation goes on";
+    EXPECT_FALSE(held.Result(0ms).has_value()) << "held until released";
+    EXPECT_EQ(SySim_HeldCalls(), 1);
+    EXPECT_EQ(SySim_WaitIdle(0), 0) << "a held call keeps the camera busy";
+
+    SySim_ReleaseHang();
+    EXPECT_EQ(held.Result(), std::optional<int>(7)) << "its scripted result";
+    EXPECT_EQ(SySim_HeldCalls(), 0);
+    EXPECT_EQ(SySim_WaitIdle(10000), 1);
+    const auto calls = RecordedCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].name, "hang") << "recorded when it starts to be held";
+    ASSERT_EQ(calls[0].args.size(), 1u);
+    EXPECT_EQ(calls[0].args[0].kind, SYSIM_ARG_TEXT);
+    EXPECT_EQ(calls[0].Text(0), c.name);
+    EXPECT_EQ(calls[0].result, 0);
+    EXPECT_EQ(calls[1].name, other);
+    EXPECT_EQ(calls[2].name, c.name) << "and as any call when it returns";
+    EXPECT_EQ(calls[2].result, 7);
+    EXPECT_EQ(calls[2].threadId, calls[0].threadId);
+    EXPECT_NE(calls[2].threadId, SySim_ThreadId());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, HangTest,
+    ::testing::Values(
+        HangCase{"Sykean_InitIris", [] { return Sykean_InitIris(-1, ""); }},
+        HangCase{"Sykean_CloseIris", Sykean_CloseIris},
+        HangCase{"Sykean_SetCameraParams", [] { return Sykean_SetCameraParams(0, "{}"); }},
+        HangCase{"Sykean_SetIrisParams", [] { return Sykean_SetIrisParams(kSaveImages); }},
+        HangCase{"Sykean_EnrollLeftIris", [] { return Sykean_EnrollLeftIris("123"); }},
+        HangCase{"Sykean_EnrollRightIris", [] { return Sykean_EnrollRightIris("123"); }},
+        HangCase{"Sykean_EnrollBothIris", [] { return Sykean_EnrollBothIris("123"); }},
+        HangCase{"Sykean_SetEnrollBothCallBack", [] { return Sykean_SetEnrollBothCallBack(OnBoth); }},
+        HangCase{"Sykean_SetEnrollSingleCallBack", [] { return Sykean_SetEnrollSingleCallBack(OnSingle); }},
+        HangCase{"Sykean_Stop", Sykean_Stop}));
+
+TEST_F(SimCameraTest, AHoldOfSomeMillisecondsEndsByItselfAndTheCallCompletesAsScripted) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    SySim_SetStatus(-12);
+    ASSERT_EQ(SySim_SetHang("Sykean_EnrollBothIris", 300, -1), 1);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(EnrollMarked(Sykean_EnrollBothIris), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, 300ms) << "not before its hold ends";
+    EXPECT_EQ(SySim_HeldCalls(), 0);
+    const auto completions = Completions();
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].status, -12);
+    EXPECT_FALSE(completions[0].enrollReturned) << "inside the call, as scripted";
+    const std::vector<std::string> expected = {
+        "Sykean_SetEnrollBothCallBack", "Sykean_SetEnrollSingleCallBack",
+        "Sykean_SetIrisParams",         "hang",
+        "Sykean_EnrollBothIris",        "completion"};
+    EXPECT_EQ(RecordedNames(), expected);
+}
+
+TEST_F(SimCameraTest, AReleasedEnrollmentIsAcceptedAndCompletesLater) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 0);
+    ASSERT_EQ(SySim_SetHang("Sykean_EnrollLeftIris", 600000, 1), 1);
+    CallOnThread held([] { return Sykean_EnrollLeftIris("123"); });
+    ASSERT_EQ(SySim_WaitHeld(1, 10000), 1);
+    EXPECT_EQ(SySim_EnrollCount(), 0) << "not accepted while held";
+    SySim_ReleaseHang();
+    EXPECT_EQ(held.Result(), std::optional<int>(1)) << "released long before its hold ends";
+    ASSERT_TRUE(WaitForCompletions(1));
+    const auto completions = Completions();
+    EXPECT_EQ(completions[0].handler, 'S');
+    EXPECT_EQ(completions[0].status, 1);
+    EXPECT_NE(completions[0].threadId, SySim_ThreadId());
+    ASSERT_EQ(SySim_WaitIdle(10000), 1);
+    ExpectEyeBitmap(ReadFile(LeftImage()));
+}
+
+TEST_F(SimCameraTest, OnlyTheFirstCallsAreHeldCountedFromTheScript) {
+    EXPECT_EQ(Sykean_Stop(), 1);
+    // Held for no time at all, so that each held call still shows in the
+    // record and none blocks the test.
+    ASSERT_EQ(SySim_SetHang("Sykean_Stop", 0, 2), 1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Sykean_Stop(), 1);
+    }
+    EXPECT_EQ(Sykean_InitIris(-1, ""), 1);
+    ASSERT_EQ(SySim_SetHang("Sykean_Stop", 0, 1), 1) << "counted afresh";
+    EXPECT_EQ(SySim_SetHang("Sykean_NoSuchCall", -1, -1), 0);
+    EXPECT_EQ(SySim_SetHang("sykean_stop", -1, -1), 0);
+    EXPECT_EQ(SySim_SetHang(nullptr, -1, -1), 0);
+    EXPECT_EQ(Sykean_Stop(), 1);
+    EXPECT_EQ(Sykean_Stop(), 1);
+    ASSERT_EQ(SySim_SetHang("Sykean_Stop", 0, 0), 1);
+    EXPECT_EQ(Sykean_Stop(), 1) << "a count of 0 holds none";
+    const std::vector<std::string> expected = {"Sykean_Stop", "hang",        "Sykean_Stop",     "hang",
+                                               "Sykean_Stop", "Sykean_Stop", "Sykean_InitIris", "hang",
+                                               "Sykean_Stop", "Sykean_Stop", "Sykean_Stop"};
+    EXPECT_EQ(RecordedNames(), expected) << "an unknown name left the script as it was";
+}
+
+TEST_F(SimCameraTest, StopsAndCompletionsGoOnWhileAnEnrollCallIsHeld) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600000);
+    ASSERT_EQ(Sykean_EnrollLeftIris("123"), 1);
+    ASSERT_EQ(SySim_SetHang("Sykean_EnrollBothIris", -1, -1), 1);
+    CallOnThread held([] { return Sykean_EnrollBothIris("123"); });
+    ASSERT_EQ(SySim_WaitHeld(1, 10000), 1);
+    EXPECT_EQ(Sykean_Stop(), 1);
+    ASSERT_TRUE(WaitForCompletions(1)) << "the owed enrollment ends while the other call is held";
+    EXPECT_EQ(Completions()[0].handler, 'S');
+    EXPECT_EQ(Completions()[0].status, SYSIM_STATUS_STOPPED);
+    EXPECT_EQ(SySim_HeldCalls(), 1);
+
+    SySim_ReleaseHang();
+    EXPECT_EQ(held.Result(), std::optional<int>(1));
+    EXPECT_EQ(SySim_WaitIdle(0), 0) << "its enrollment is owed as scripted";
+    EXPECT_EQ(Sykean_Stop(), 1);
+    ASSERT_TRUE(WaitForCompletions(2));
+    EXPECT_EQ(Completions()[1].handler, 'B');
+    EXPECT_EQ(Completions()[1].status, SYSIM_STATUS_STOPPED);
+}
+
+TEST_F(SimCameraTest, AReleaseEndsEveryHoldAndTheScript) {
+    ASSERT_EQ(SySim_SetHang("Sykean_Stop", 600000, -1), 1);
+    CallOnThread first(Sykean_Stop);
+    CallOnThread second(Sykean_Stop);
+    ASSERT_EQ(SySim_WaitHeld(2, 10000), 1);
+    EXPECT_EQ(SySim_HeldCalls(), 2);
+    SySim_ReleaseHang();
+    EXPECT_EQ(first.Result(), std::optional<int>(1));
+    EXPECT_EQ(second.Result(), std::optional<int>(1));
+    EXPECT_EQ(SySim_HeldCalls(), 0);
+    CallOnThread later(Sykean_Stop);
+    EXPECT_EQ(later.Result(), std::optional<int>(1)) << "no further call is held";
+    const std::vector<std::string> expected = {"hang", "hang", "Sykean_Stop", "Sykean_Stop", "Sykean_Stop"};
+    EXPECT_EQ(RecordedNames(), expected);
+}
+
+TEST_F(SimCameraTest, ResetReleasesHeldCallsAndEndsTheHang) {
+    ASSERT_EQ(SySim_SetNextResult("Sykean_Stop", 5), 1);
+    ASSERT_EQ(SySim_SetHang("Sykean_Stop", -1, -1), 1);
+    CallOnThread held(Sykean_Stop);
+    ASSERT_EQ(SySim_WaitHeld(1, 10000), 1);
+    SySim_Reset();
+    EXPECT_EQ(held.Result(), std::optional<int>(1)) << "it goes on under the default script";
+    EXPECT_EQ(SySim_HeldCalls(), 0);
+    EXPECT_EQ(SySim_WaitIdle(0), 1);
+    CallOnThread later(Sykean_Stop);
+    EXPECT_EQ(later.Result(), std::optional<int>(1)) << "no further call is held";
+    const std::vector<std::string> expected = {"Sykean_Stop", "Sykean_Stop"};
+    EXPECT_EQ(RecordedNames(), expected);
+}
+
+TEST_F(SimCameraTest, AHeldCallIsCountedWhetherOrNotCallsAreRecorded) {
+    SySim_SetRecording(0);
+    ASSERT_EQ(SySim_SetHang("Sykean_CloseIris", -1, 1), 1);
+    CallOnThread held(Sykean_CloseIris);
+    ASSERT_EQ(SySim_WaitHeld(1, 10000), 1);
+    EXPECT_EQ(SySim_HeldCalls(), 1);
+    SySim_ReleaseHang();
+    EXPECT_EQ(held.Result(), std::optional<int>(1));
+    EXPECT_EQ(SySim_CallCount(), 0);
+}
+
 // Sets (or with nullptr removes) a variable where the camera reads it: on
 // Windows the process's environment, on POSIX the C runtime's.
 void SetRuntimeEnv(const std::string& name, const char* value) {
@@ -712,18 +934,18 @@ TEST_P(IgnoredEnvironmentTest, UnderTheControlApiNoVariableCountsReadableOrNot) 
     ExpectEyeBitmap(ReadFile(LeftImage()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Variables, IgnoredEnvironmentTest,
-                         ::testing::Values(IgnoredCase{"SYUIRIS_SIM_COMPLETION", "bogus"},
-                                           IgnoredCase{"SYUIRIS_SIM_COMPLETION", "never"},
-                                           IgnoredCase{"SYUIRIS_SIM_DELAY_MS", "abc"},
-                                           IgnoredCase{"SYUIRIS_SIM_STATUS", "x"},
-                                           IgnoredCase{"SYUIRIS_SIM_STATUS", "-12"},
-                                           IgnoredCase{"SYUIRIS_SIM_IMAGES", "bogus"},
-                                           IgnoredCase{"SYUIRIS_SIM_IMAGES", "none"},
-                                           IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_EnrollBothIris", "x"},
-                                           IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_Stop", "-7"},
-                                           IgnoredCase{"SYUIRIS_SIM_FAULT", "twice"},
-                                           IgnoredCase{"SYUIRIS_SIM_STOP_STATUS", "x"}));
+INSTANTIATE_TEST_SUITE_P(
+    Variables, IgnoredEnvironmentTest,
+    ::testing::Values(IgnoredCase{"SYUIRIS_SIM_COMPLETION", "bogus"},
+                      IgnoredCase{"SYUIRIS_SIM_COMPLETION", "never"},
+                      IgnoredCase{"SYUIRIS_SIM_DELAY_MS", "abc"}, IgnoredCase{"SYUIRIS_SIM_STATUS", "x"},
+                      IgnoredCase{"SYUIRIS_SIM_STATUS", "-12"}, IgnoredCase{"SYUIRIS_SIM_IMAGES", "bogus"},
+                      IgnoredCase{"SYUIRIS_SIM_IMAGES", "none"},
+                      IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_EnrollBothIris", "x"},
+                      IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_Stop", "-7"},
+                      IgnoredCase{"SYUIRIS_SIM_FAULT", "twice"}, IgnoredCase{"SYUIRIS_SIM_STOP_STATUS", "x"},
+                      IgnoredCase{"SYUIRIS_SIM_HANG", "Sykean_Stop"},
+                      IgnoredCase{"SYUIRIS_SIM_HANG", "bogus"}, IgnoredCase{"SYUIRIS_SIM_HANG_MS", "x"}));
 
 // The environment-variable script, in a host that never touches the control
 // API.

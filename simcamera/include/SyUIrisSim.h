@@ -10,7 +10,8 @@
 // Without this API the simulator reads its script from environment variables
 // at each call (SYUIRIS_SIM_DELAY_MS, SYUIRIS_SIM_STATUS,
 // SYUIRIS_SIM_COMPLETION, SYUIRIS_SIM_IMAGES, SYUIRIS_SIM_STOP_STATUS,
-// SYUIRIS_SIM_FAULT, SYUIRIS_SIM_RESULT_<operation>);
+// SYUIRIS_SIM_FAULT, SYUIRIS_SIM_RESULT_<operation>, SYUIRIS_SIM_HANG,
+// SYUIRIS_SIM_HANG_MS, SYUIRIS_SIM_HANG_CALLS);
 // a value it cannot read fails the call with SYSIM_RESULT_BAD_SETTING. The
 // first call of SySim_Reset or of a setter below switches it to this API
 // for good (see there). SYUIRIS_SIM_TRACE=<file> is honoured in both modes.
@@ -58,9 +59,13 @@ typedef enum SySimFault {
 // document that is not a flat JSON object of string values.
 #define SYSIM_RESULT_BAD_DOCUMENT (-22)
 // The result of a call for which the simulator read an environment variable
-// it cannot read: SYUIRIS_SIM_RESULT_<operation> for that operation, the
-// other four for every enroll call. It names the variable and the value in
-// one line on standard error, once per variable and value in the process.
+// it cannot read: SYUIRIS_SIM_RESULT_<operation> for that operation,
+// SYUIRIS_SIM_HANG for every call of the ten operations,
+// SYUIRIS_SIM_HANG_MS and SYUIRIS_SIM_HANG_CALLS for every call of the
+// operation SYUIRIS_SIM_HANG names (held or not; neither is read while it
+// names none), the other six for every enroll call. Such a call is not held.
+// It names the variable and the value in one line on standard error, once per
+// variable and value in the process.
 #define SYSIM_RESULT_BAD_SETTING (-90)
 
 enum { SYSIM_ARG_INT = 0, SYSIM_ARG_TEXT = 1, SYSIM_ARG_HANDLER = 2 };
@@ -83,20 +88,21 @@ typedef struct SySimCall {
     unsigned long long threadId; // as SySim_ThreadId() reports it
 } SySimCall;
 
-// The setters. The first call of SySim_Reset, SySim_SetResult or
-// SySim_SetNextResult (even with an unknown operation name, though not with
-// a null one), SySim_SetCompletion, SySim_SetStatus, SySim_SetImages,
-// SySim_SetEyeImages, SySim_SetStopStatus or SySim_SetFault makes the
-// simulator stop reading its SYUIRIS_SIM_ variables for the rest of the
-// process: what no setter
+// The setters. The first call of SySim_Reset, SySim_SetResult,
+// SySim_SetNextResult or SySim_SetHang (even with an unknown operation name,
+// though not with a null one), SySim_SetCompletion, SySim_SetStatus,
+// SySim_SetImages, SySim_SetEyeImages, SySim_SetStopStatus, SySim_SetFault or
+// SySim_ReleaseHang makes the simulator stop reading its SYUIRIS_SIM_
+// variables for the rest of the process: what no setter
 // has set keeps its default, whatever those variables hold, readable or not.
 // SYUIRIS_SIM_TRACE still counts, read at every line traced.
-// SySim_SetRecording, SySim_WaitIdle and the functions that only report
-// switch nothing.
+// SySim_SetRecording, SySim_WaitIdle, SySim_WaitHeld and the functions that
+// only report switch nothing.
 
 // Back to a working camera: default settings, no scripted results, no
 // handlers, no owed completion (pending ones are dropped undelivered), an
-// empty record, no iris document received.
+// empty record, no iris document received, no call held: held calls are
+// released and go on under the default script.
 SYUIRIS_API void SySim_Reset(void);
 
 // The result `operation` (a Sykean_ name) returns from now on, or for its
@@ -116,12 +122,37 @@ SYUIRIS_API void SySim_SetFault(SySimFault fault);
 // the other. SySim_SetImages(x) is SySim_SetEyeImages(x, x).
 SYUIRIS_API void SySim_SetEyeImages(SySimImages left, SySimImages right);
 
+// A camera whose calls hang. From this call on, the first `calls` calls of
+// `operation` (a Sykean_ name; every one when calls < 0) are held: each
+// blocks on entry for holdMs milliseconds (until released when holdMs < 0),
+// the camera's lock released so that other calls, stops and completions go
+// on meanwhile, then goes on exactly as scripted. It replaces an earlier
+// hang script; calls already held stay held. Returns 0 for an unknown
+// operation name, the script then unchanged.
+// A held call is recorded and traced twice: when it starts to be held, as
+// "hang" with one text argument, the operation's name, and result 0 (trace
+// line "hang\t<operation>"), and when it returns, as any call.
+// From the environment: SYUIRIS_SIM_HANG names the operation,
+// SYUIRIS_SIM_HANG_MS holdMs (unset: until the process ends) and
+// SYUIRIS_SIM_HANG_CALLS calls (unset: every one), counted from the
+// operation's first call in the process.
+SYUIRIS_API int SySim_SetHang(const char* operation, int holdMs, int calls);
+// Releases every held call at once and ends the hang script: no further
+// call is held.
+SYUIRIS_API void SySim_ReleaseHang(void);
+// How many calls are held right now.
+SYUIRIS_API int SySim_HeldCalls(void);
+// 1 once at least `count` calls are held, 0 if that did not happen within
+// timeoutMs.
+SYUIRIS_API int SySim_WaitHeld(int count, int timeoutMs);
+
 // The record, oldest first. Texts stay valid until SySim_Reset.
 SYUIRIS_API int SySim_CallCount(void);
 SYUIRIS_API int SySim_GetCall(int index, SySimCall* call); // 0 when out of range
 
-// 1 once no completion is owed or being delivered, 0 if that did not happen
-// within timeoutMs. Completions of SYSIM_COMPLETION_NEVER are never owed.
+// 1 once no completion is owed or being delivered and no call is held, 0 if
+// that did not happen within timeoutMs. Completions of SYSIM_COMPLETION_NEVER
+// are never owed.
 SYUIRIS_API int SySim_WaitIdle(int timeoutMs);
 
 // With 0, calls and completions are neither recorded nor traced from now on,

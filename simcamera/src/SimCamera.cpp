@@ -129,14 +129,47 @@ int SimCamera::Record(std::unique_lock<std::mutex>& lock, const char* name, Make
     return result;
 }
 
+bool SimCamera::HoldCall(std::unique_lock<std::mutex>& lock, const char* operation) {
+    const std::optional<Hold> hold = m_settings.TakeHold(operation);
+    if (!hold) {
+        return false;
+    }
+    if (!hold->held) {
+        return true;
+    }
+    if (m_recording) {
+        CallRecord record;
+        record.name = "hang";
+        record.args = {Arg::Text(operation)};
+        record.threadId = platform::CurrentThreadId();
+        TraceLine(std::string("hang\t") + operation);
+        m_calls.push_back(std::move(record));
+    }
+    // Held with the lock released, as a real SDK's other calls, stops and
+    // completions would go on while one of its calls hangs.
+    const unsigned releases = m_releases;
+    const auto released = [&] { return m_releases != releases; };
+    ++m_held;
+    m_changed.notify_all();
+    if (hold->holdMs < 0) {
+        m_changed.wait(lock, released);
+    } else {
+        m_changed.wait_for(lock, std::chrono::milliseconds(hold->holdMs), released);
+    }
+    --m_held;
+    m_changed.notify_all();
+    return true;
+}
+
 int SimCamera::InitIris(long value, const char* options) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    const bool hangRead = HoldCall(lock, "Sykean_InitIris");
     const int result = Record(
         lock, "Sykean_InitIris",
         [&] {
             return std::vector<Arg>{Arg::Int(value), Arg::Text(options)};
         },
-        1);
+        1, hangRead);
     if (result >= 1) {
         m_open = true;
     }
@@ -145,7 +178,8 @@ int SimCamera::InitIris(long value, const char* options) {
 
 int SimCamera::CloseIris() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const int result = Record(lock, "Sykean_CloseIris", NoArgs, 1);
+    const bool hangRead = HoldCall(lock, "Sykean_CloseIris");
+    const int result = Record(lock, "Sykean_CloseIris", NoArgs, 1, hangRead);
     if (result >= 1) {
         m_open = false;
         InterruptEnrollments(false);
@@ -155,6 +189,7 @@ int SimCamera::CloseIris() {
 
 int SimCamera::SetCameraParams(int reserved, const char* json) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    const bool hangRead = HoldCall(lock, "Sykean_SetCameraParams");
     Parsed parsed(m_parseBuffer);
     const bool valid = IsFlatStringObject(json, parsed.document);
     return Record(
@@ -162,16 +197,17 @@ int SimCamera::SetCameraParams(int reserved, const char* json) {
         [&] {
             return std::vector<Arg>{Arg::Int(reserved), Arg::Text(json)};
         },
-        valid ? 1 : SYSIM_RESULT_BAD_DOCUMENT);
+        valid ? 1 : SYSIM_RESULT_BAD_DOCUMENT, hangRead);
 }
 
 int SimCamera::SetIrisParams(const char* json) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    const bool hangRead = HoldCall(lock, "Sykean_SetIrisParams");
     Parsed parsed(m_parseBuffer);
     const bool valid = IsFlatStringObject(json, parsed.document);
     const int result = Record(
         lock, "Sykean_SetIrisParams", [&] { return std::vector<Arg>{Arg::Text(json)}; },
-        valid ? 1 : SYSIM_RESULT_BAD_DOCUMENT);
+        valid ? 1 : SYSIM_RESULT_BAD_DOCUMENT, hangRead);
     if (valid && result >= 1) {
         m_save.createImageDir = MemberIsOne(parsed.document, "create_image_dir");
         m_save.saveEnrollImage = MemberIsOne(parsed.document, "save_enroll_img");
@@ -181,11 +217,12 @@ int SimCamera::SetIrisParams(const char* json) {
 
 int SimCamera::Enroll(Eyes eyes, const char* enrollId) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    const bool hangRead = HoldCall(lock, EnrollName(eyes));
     const std::optional<Behaviour> settings = m_settings.Current();
     const int result = Record(
         lock, EnrollName(eyes), [&] { return std::vector<Arg>{Arg::Text(enrollId)}; },
-        m_open ? 1 : SYSIM_RESULT_CLOSED, settings.has_value());
-    if (!settings) {
+        m_open ? 1 : SYSIM_RESULT_CLOSED, hangRead && settings.has_value());
+    if (!hangRead || !settings) {
         return result;
     }
     const Behaviour& behaviour = *settings;
@@ -239,8 +276,9 @@ void SimCamera::Owe(std::unique_lock<std::mutex>& lock, const Pending& enrollmen
 int SimCamera::SetHandler(bool both, Sykean_EnrollCallBack handler) {
     std::unique_lock<std::mutex> lock(m_mutex);
     const char* name = both ? "Sykean_SetEnrollBothCallBack" : "Sykean_SetEnrollSingleCallBack";
+    const bool hangRead = HoldCall(lock, name);
     const int result = Record(
-        lock, name, [&] { return std::vector<Arg>{Arg::Handler(handler)}; }, 1);
+        lock, name, [&] { return std::vector<Arg>{Arg::Handler(handler)}; }, 1, hangRead);
     if (result >= 1) {
         (both ? m_bothHandler : m_singleHandler) = handler;
     }
@@ -249,7 +287,8 @@ int SimCamera::SetHandler(bool both, Sykean_EnrollCallBack handler) {
 
 int SimCamera::Stop() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const int result = Record(lock, "Sykean_Stop", NoArgs, 1);
+    const bool hangRead = HoldCall(lock, "Sykean_Stop");
+    const int result = Record(lock, "Sykean_Stop", NoArgs, 1, hangRead);
     if (result >= 1) {
         InterruptEnrollments(true);
     }
@@ -342,6 +381,7 @@ void SimCamera::Reset() {
     m_open = true;
     m_recording = true;
     ++m_generation;
+    ++m_releases;
     m_calls.clear();
     m_changed.notify_all();
 }
@@ -349,6 +389,24 @@ void SimCamera::Reset() {
 void SimCamera::SetRecording(bool enabled) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_recording = enabled;
+}
+
+void SimCamera::ReleaseHang() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_settings.EndHang();
+    ++m_releases;
+    m_changed.notify_all();
+}
+
+int SimCamera::HeldCalls() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_held;
+}
+
+bool SimCamera::WaitHeld(int count, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                              [&] { return m_held >= count; });
 }
 
 int SimCamera::CallCount() {
@@ -382,7 +440,7 @@ bool SimCamera::GetCall(int index, SySimCall& out) {
 bool SimCamera::WaitIdle(int timeoutMs) {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
-                              [this] { return m_pending.empty() && m_delivering == 0; });
+                              [this] { return m_pending.empty() && m_delivering == 0 && m_held == 0; });
 }
 
 } // namespace sim

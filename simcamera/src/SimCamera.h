@@ -57,6 +57,10 @@ class SimCamera {
         return change(m_settings);
     }
     void SetRecording(bool enabled);
+    // Ends every hold now and the hang script with it.
+    void ReleaseHang();
+    int HeldCalls();
+    bool WaitHeld(int count, int timeoutMs);
     long long LastCompletionTime() const { return m_lastCompletion.load(); }
     int EnrollCount() const { return m_enrollCount.load(); }
     int CallCount();
@@ -84,6 +88,9 @@ class SimCamera {
     template <class MakeArgs>
     int Record(std::unique_lock<std::mutex>& lock, const char* name, MakeArgs makeArgs, int fallback,
                bool settingsRead = true);
+    // Blocks the call if the script holds it. False when a setting that
+    // decides it could not be read: the call then fails, not held.
+    bool HoldCall(std::unique_lock<std::mutex>& lock, const char* operation);
     // By a stop (`byStop`) or by a close.
     void InterruptEnrollments(bool byStop);
     void Owe(std::unique_lock<std::mutex>& lock, const Pending& enrollment, SySimCompletion how);
@@ -99,6 +106,8 @@ class SimCamera {
     std::vector<Pending> m_pending;
     int m_delivering = 0;
     unsigned m_generation = 0;
+    int m_held = 0;          // calls being held right now
+    unsigned m_releases = 0; // bumped to end every hold
     bool m_threadStarted = false;
     bool m_recording = true;
     bool m_open = true; // false after an accepted close, until an accepted init

@@ -59,6 +59,17 @@ void SySim_SetFault(SySimFault fault) {
     Camera().Script([&](sim::Settings& s) { s.SetFault(fault); });
 }
 
+int SySim_SetHang(const char* operation, int holdMs, int calls) {
+    return operation != nullptr &&
+           Camera().Script([&](sim::Settings& s) { return s.SetHang(operation, holdMs, calls); });
+}
+
+void SySim_ReleaseHang(void) { Camera().ReleaseHang(); }
+
+int SySim_HeldCalls(void) { return Camera().HeldCalls(); }
+
+int SySim_WaitHeld(int count, int timeoutMs) { return Camera().WaitHeld(count, timeoutMs); }
+
 int SySim_EnrollCount(void) { return Camera().EnrollCount(); }
 
 void SySim_SetRecording(int enabled) { Camera().SetRecording(enabled != 0); }

@@ -23,6 +23,7 @@ const char* const kOperations[] = {
 };
 
 const char* const kEnrollCalls = "Sykean_Enroll*Iris";
+const char* const kEveryCall = "Sykean_*";
 
 const std::pair<const char*, SySimCompletion> kCompletions[] = {{"async", SYSIM_COMPLETION_ASYNC},
                                                                 {"inline", SYSIM_COMPLETION_INLINE},
@@ -86,6 +87,7 @@ void Settings::Reset() {
     m_behaviour = Behaviour{};
     m_fixed.clear();
     m_next.clear();
+    EndHang();
 }
 
 bool Settings::SetResult(const std::string& operation, int result) {
@@ -131,6 +133,62 @@ void Settings::SetStopStatus(int status) {
 void Settings::SetFault(SySimFault fault) {
     m_scripted = true;
     m_behaviour.fault = fault;
+}
+
+bool Settings::SetHang(const std::string& operation, int holdMs, int calls) {
+    m_scripted = true;
+    if (!IsOperationName(operation)) {
+        return false;
+    }
+    m_hangOperation = operation;
+    m_hangMs = holdMs;
+    m_hangCalls = calls;
+    return true;
+}
+
+void Settings::EndHang() {
+    m_scripted = true;
+    m_hangOperation.clear();
+}
+
+std::optional<Hold> Settings::TakeHold(const char* operation) {
+    if (m_scripted) {
+        if (m_hangOperation != operation || m_hangCalls == 0) {
+            return Hold{};
+        }
+        if (m_hangCalls > 0) {
+            --m_hangCalls;
+        }
+        return Hold{true, m_hangMs};
+    }
+    // Counted whatever the variables say, so that a count set while the host
+    // runs still counts from the operation's first call.
+    const long long call = ++m_callsMade[operation];
+    const std::string named = platform::EnvironmentText("SYUIRIS_SIM_HANG");
+    if (named.empty()) {
+        return Hold{};
+    }
+    if (!IsOperationName(named)) {
+        std::string expected = "one of ";
+        for (const char* name : kOperations) {
+            expected += std::string(name == kOperations[0] ? "" : ", ") + name;
+        }
+        ReportUnreadable("SYUIRIS_SIM_HANG", named, expected, kEveryCall);
+        return std::nullopt;
+    }
+    if (named != operation) {
+        return Hold{};
+    }
+    // Both are read at every call of the operation, held or not.
+    Hold hold;
+    int calls = -1;
+    const bool holdRead = EnvInt("SYUIRIS_SIM_HANG_MS", 0, INT_MAX, hold.holdMs, operation);
+    const bool callsRead = EnvInt("SYUIRIS_SIM_HANG_CALLS", 0, INT_MAX, calls, operation);
+    if (!(holdRead && callsRead)) {
+        return std::nullopt;
+    }
+    hold.held = calls < 0 || call <= calls;
+    return hold;
 }
 
 int Settings::TakeResult(const char* operation, int fallback) {

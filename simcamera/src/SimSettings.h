@@ -28,6 +28,12 @@ struct Behaviour {
     SySimFault fault = SYSIM_FAULT_NONE;
 };
 
+// Whether one call is held, and for how long.
+struct Hold {
+    bool held = false;
+    int holdMs = -1; // < 0: until released
+};
+
 class Settings {
   public:
     void Reset();
@@ -40,6 +46,9 @@ class Settings {
     void SetImages(SySimImages left, SySimImages right);
     void SetStopStatus(int status);
     void SetFault(SySimFault fault);
+    // False for a name that is not one of the SDK's operations.
+    bool SetHang(const std::string& operation, int holdMs, int calls);
+    void EndHang();
 
     // The result of this call of `operation`: a queued next-call result,
     // else the fixed one, else `fallback`. Consumes a queued result.
@@ -48,6 +57,9 @@ class Settings {
     // What an enrollment does; nothing when one of the environment variables
     // it reads cannot be read.
     std::optional<Behaviour> Current();
+    // Whether this call of `operation` is held; counts it. Nothing when one
+    // of the environment variables it reads cannot be read.
+    std::optional<Hold> TakeHold(const char* operation);
 
   private:
     // The integer or the word in variable `name`, `out` left alone when it
@@ -66,6 +78,11 @@ class Settings {
     // Looked up by the operation's name as given, without a copy of it.
     std::map<std::string, int, std::less<>> m_fixed;
     std::map<std::string, std::deque<int>, std::less<>> m_next;
+    std::string m_hangOperation; // empty: no call is held
+    int m_hangMs = -1;
+    int m_hangCalls = -1; // how many more calls are held; < 0: every one
+    // The calls of each operation in the process, for SYUIRIS_SIM_HANG_CALLS.
+    std::map<std::string, long long, std::less<>> m_callsMade;
 };
 
 bool IsOperationName(const std::string& name);
