@@ -162,6 +162,12 @@ OCULANT_C_API const char* oculant_error_message(int code);
  * before any and for a NULL reader. Returns at once. */
 OCULANT_C_API const char* oculant_hung_call(const oculant_reader* reader);
 
+/* 1 while an SDK call that was given up is still inside the SDK (so that
+ * only oculant_stop reaches it), 0 once every such call has returned: a
+ * station can show that the camera does not answer, and when it does again.
+ * The process's, as the SDK is. Returns at once. */
+OCULANT_C_API int oculant_sdk_stuck(void);
+
 /* The call bound in milliseconds as OCULANT_SDK_CALL_TIMEOUT_MS holds it
  * now (30000 when it is unset or empty); -1 when it holds a value that is
  * not a bound. */

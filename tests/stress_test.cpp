@@ -51,6 +51,10 @@ const char* Name(Moment moment) {
 
 struct Scenario {
     Moment moment = Moment::InsideEnroll;
+    // A short hang of the enroll call or of the next stop, well within the
+    // call bound: the other thread's stops then also land inside the call.
+    const char* hung = nullptr;
+    int hangMs = 0;
     int eyeMode = Oculant::EYE_BOTH;
     int status = 1;
     SySimImages left = SYSIM_IMAGES_BMP;
@@ -91,6 +95,12 @@ bool WantsRight(int eyeMode) { return eyeMode != Oculant::EYE_LEFT; }
 
 template <class T, std::size_t N> T Pick(std::mt19937& random, const T (&choices)[N]) {
     return choices[std::uniform_int_distribution<std::size_t>(0, N - 1)(random)];
+}
+
+const char* EnrollCall(int eyeMode) {
+    return eyeMode == Oculant::EYE_LEFT    ? "Sykean_EnrollLeftIris"
+           : eyeMode == Oculant::EYE_RIGHT ? "Sykean_EnrollRightIris"
+                                           : "Sykean_EnrollBothIris";
 }
 
 // --- Step 1: draw a scenario ------------------------------------------------
@@ -166,6 +176,11 @@ Scenario Draw(std::mt19937& random, Budget& budget) {
     const Timing timing = DrawTiming(s.moment, random);
     s.delayMs = timing.delayMs;
     s.timeoutSec = timing.timeoutSec;
+    const int hang = percent(random);
+    if (hang < 8) {
+        s.hung = hang < 5 ? EnrollCall(s.eyeMode) : "Sykean_Stop";
+        s.hangMs = std::uniform_int_distribution<int>(5, 40)(random);
+    }
     return s;
 }
 
@@ -177,9 +192,10 @@ std::string Describe(int index, const Scenario& s, const Owed& owed, const Resul
     std::ostringstream text;
     text << "capture " << index << ": " << Name(s.moment) << ", eye mode " << s.eyeMode << ", status "
          << s.status << ", images " << s.left << "/" << s.right << ", delay " << s.delayMs << " ms, time-out "
-         << s.timeoutSec << " s; owed " << (owed.pending ? "pending " : "") << (owed.lost ? "lost" : "")
-         << "; got " << r.ok << " with code " << r.code << " (before " << r.before << "), "
-         << (r.enrolled ? "enrolled" : "no enrollment") << ", "
+         << s.timeoutSec << " s" << (s.hung != nullptr ? "; " : "") << (s.hung != nullptr ? s.hung : "")
+         << (s.hung != nullptr ? " held " + std::to_string(s.hangMs) + " ms" : "") << "; owed "
+         << (owed.pending ? "pending " : "") << (owed.lost ? "lost" : "") << "; got " << r.ok << " with code "
+         << r.code << " (before " << r.before << "), " << (r.enrolled ? "enrolled" : "no enrollment") << ", "
          << std::chrono::duration_cast<std::chrono::milliseconds>(r.elapsed).count()
          << " ms (OCULANT_STRESS_SEED=" << seed << ")";
     return text.str();
@@ -194,6 +210,11 @@ void Script(const Scenario& s) {
     SySim_SetCompletion(how, s.delayMs);
     SySim_SetStatus(s.status);
     SySim_SetEyeImages(s.left, s.right);
+    if (s.hung != nullptr) {
+        SySim_SetHang(s.hung, s.hangMs, 1);
+    } else {
+        SySim_ReleaseHang();
+    }
 }
 
 Result RunCapture(Oculant::COculant& reader, const Scenario& s) {

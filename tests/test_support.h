@@ -42,6 +42,9 @@ inline std::string ImagesFolderText() {
 
 // Sets an environment variable of this process; nullptr removes it.
 void SetEnv(const char* name, const char* value);
+// The same with a value of any characters, given as UTF-8 (on Windows set
+// as those characters, not as bytes of a code page).
+void SetEnvUtf8(const char* name, const char* value);
 
 struct ProcessOutcome {
     bool exited = false; // false: did not start, or still running at the deadline and killed

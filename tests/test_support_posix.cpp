@@ -26,6 +26,8 @@ void SetEnv(const char* name, const char* value) {
     }
 }
 
+void SetEnvUtf8(const char* name, const char* value) { SetEnv(name, value); }
+
 ProcessOutcome RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                           const std::map<std::string, std::string>& env, int timeoutMs) {
     std::vector<std::string> environment;

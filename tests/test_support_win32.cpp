@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <vector>
 
 std::filesystem::path ExecutableFolder() {
@@ -23,6 +24,18 @@ std::string PathText(const std::filesystem::path& path) {
 }
 
 void SetEnv(const char* name, const char* value) { SetEnvironmentVariableA(name, value); }
+
+void SetEnvUtf8(const char* name, const char* value) {
+    const std::wstring wideName(name, name + std::strlen(name));
+    if (value == nullptr) {
+        SetEnvironmentVariableW(wideName.c_str(), nullptr);
+        return;
+    }
+    const int length = MultiByteToWideChar(CP_UTF8, 0, value, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, value, -1, wide.data(), length);
+    SetEnvironmentVariableW(wideName.c_str(), wide.c_str());
+}
 
 namespace {
 

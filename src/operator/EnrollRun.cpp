@@ -136,7 +136,10 @@ bool C308Operator::Enroll(sdk::Session& sdk, sdk::Operation eye) {
         }
         m_ledger.BeginOwn();
     }
-    const int result = sdk.Enroll(eye, m_strEnrollId);
+    // The id the SDK reads is the run's own: a call given up may go on
+    // after this reader is gone.
+    const std::string enrollId = m_strEnrollId;
+    const int result = sdk.Enroll(eye, enrollId);
     bool stopAgain = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -6,6 +6,7 @@
 #include "Oculant.h"
 #include "operator/C308Operator.h"
 #include "platform/platform.h"
+#include "sdk/BoundedRun.h"
 #include "sdk/CallBound.h"
 
 #include <condition_variable>
@@ -202,6 +203,8 @@ const char* oculant_hung_call(const oculant_reader* reader) {
     const CallScope scope(reader);
     return scope.Admitted() ? reader->op.HungCall() : nullptr;
 }
+
+int oculant_sdk_stuck(void) { return Oculant::sdk::Stuck() ? 1 : 0; }
 
 int oculant_sdk_call_timeout_ms(void) {
     try {
