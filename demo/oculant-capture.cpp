@@ -5,8 +5,11 @@
 //                   [--init VALUE] [--stop-after MS]
 //   oculant-capture --help
 // A usage error exits 2, a failed capture 1; each is one line on standard
-// error.
+// error. The camera's SDK calls are bounded by OCULANT_SDK_CALL_TIMEOUT_MS
+// (the library's setting), which a failure that comes of it names.
 #include "Oculant.h"
+// The same DLL's C interface, for the call bound as the library reads it.
+#include "oculant_c.h"
 
 #include <cerrno>
 #include <chrono>
@@ -172,9 +175,39 @@ Request ParseOptions(const std::vector<std::string>& arguments, Options& options
 struct StopOutcome {
     bool accepted = false;
     std::optional<int> refusedCode; // StopCollect returned false; the code it recorded
+    const char* hungCall = nullptr; // the SDK call named with that code, if any
 };
 
-std::string Failure(int code, const Options& options, const StopOutcome& stop) {
+// The call bound as a person reads it: whole seconds as seconds, any other
+// length in milliseconds, so that no figure is rounded.
+std::string BoundText(int ms) {
+    if (ms < 0) {
+        // The setting was readable when the call was made, and is no longer.
+        return "the call bound";
+    }
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+// The failures that come of the call bound: they name the SDK call that did
+// not return, or the setting to mend.
+std::optional<std::string> CallBoundFailure(int code, const char* hungCall) {
+    switch (code) {
+    case Oculant::IRIS_ERR_SDK_HUNG:
+        return std::string("the camera's SDK did not return from ") +
+               (hungCall != nullptr ? hungCall : "a call") + " within " +
+               BoundText(oculant_sdk_call_timeout_ms());
+    case Oculant::IRIS_ERR_SETTING:
+        return std::string(
+            "OCULANT_SDK_CALL_TIMEOUT_MS must be a whole number of milliseconds from 100 to 3600000");
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string Failure(int code, const char* hungCall, const Options& options, const StopOutcome& stop) {
+    if (auto bound = CallBoundFailure(code, hungCall)) {
+        return *bound;
+    }
     switch (code) {
     case Oculant::IRIS_ERR_EYE_MODE:
         return "eye mode " + std::to_string(options.eye) + " is not 1 (left), 2 (right) or 3 (both)";
@@ -184,6 +217,8 @@ std::string Failure(int code, const Options& options, const StopOutcome& stop) {
         return "no completion from the camera within " + std::to_string(options.timeoutSec) + " s";
     case Oculant::IRIS_ERR_BUSY:
         return "the reader was already busy with a capture or an initialisation";
+    case Oculant::IRIS_ERR_STOPPED:
+        return "the capture was stopped before its enrollment began";
     default:
         // An accepted stop may have come before the enrollment started, so
         // the failure need not be the stop's.
@@ -193,7 +228,12 @@ std::string Failure(int code, const Options& options, const StopOutcome& stop) {
 }
 
 std::string Refusal(const StopOutcome& stop) {
-    return "StopCollect was refused (error " + std::to_string(*stop.refusedCode) + ")";
+    const int code = *stop.refusedCode;
+    const std::string error = " (error " + std::to_string(code) + ")";
+    if (auto bound = CallBoundFailure(code, stop.hungCall)) {
+        return "StopCollect failed: " + *bound + error;
+    }
+    return "StopCollect was refused" + error;
 }
 
 // The threads beside the capture: the countdown and the stop request. Both
@@ -252,10 +292,12 @@ class Companions {
     void Stop(Oculant::COculant& reader) {
         const bool accepted = reader.StopCollect();
         const int code = reader.GetLastErrorCode();
+        const char* hungCall = reader.GetHungSdkCall();
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop.accepted = accepted;
         if (!accepted) {
             m_stop.refusedCode = code;
+            m_stop.hungCall = hungCall;
         }
     }
 
@@ -272,7 +314,9 @@ int Capture(const Options& options) {
     Oculant::COculant reader;
     if (!reader.InitIris(options.init)) {
         const int code = reader.GetLastErrorCode();
-        std::fprintf(stderr, "oculant-capture: the camera could not be initialised (error %d)\n", code);
+        const std::string failure =
+            CallBoundFailure(code, reader.GetHungSdkCall()).value_or("the camera could not be initialised");
+        std::fprintf(stderr, "oculant-capture: %s (error %d)\n", failure.c_str(), code);
         reader.CleanUp();
         return 1;
     }
@@ -280,19 +324,25 @@ int Capture(const Options& options) {
     Oculant::IrisDataInfo info;
     bool captured = false;
     StopOutcome stop;
+    int code = 0;
+    const char* hungCall = nullptr;
     {
         Companions companions(reader, options);
         captured = reader.CollectIris(info, options.eye, options.timeoutSec);
+        // The capture's own, before a stop that is still under way records its.
+        code = reader.GetLastErrorCode();
+        hungCall = reader.GetHungSdkCall();
         stop = companions.Finish();
     }
-    const int code = reader.GetLastErrorCode();
+    // After a call given up this fails at once; the device is closed at the
+    // next run's InitIris in any case.
     reader.CleanUp();
 
     // One line on standard error, whatever went wrong.
     if (!captured) {
         const std::string refusal = stop.refusedCode ? "; " + Refusal(stop) : "";
-        std::fprintf(stderr, "oculant-capture: %s (error %d)%s\n", Failure(code, options, stop).c_str(), code,
-                     refusal.c_str());
+        std::fprintf(stderr, "oculant-capture: %s (error %d)%s\n",
+                     Failure(code, hungCall, options, stop).c_str(), code, refusal.c_str());
         return 1;
     }
     if (stop.refusedCode) {

@@ -8,17 +8,23 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0 passed=0
 
-# check NAME EXPECTED_EXIT EXPECTED_STDOUT STDERR_PATTERN [ENV...] -- ARGS...
+# [limit=SECONDS] check NAME EXPECTED_EXIT EXPECTED_STDOUT STDERR_PATTERN [ENV...] -- ARGS...
 # An empty STDERR_PATTERN means nothing on standard error; otherwise standard
-# error is one line, matching it.
+# error is one line, matching it. With limit, the demo must also have exited
+# within that many seconds; it is stopped a little after.
 check() {
     local name=$1 exit_expected=$2 out_expected=$3 err_pattern=$4
     shift 4
     local env=()
     while [ "$1" != "--" ]; do env+=("$1"); shift; done
     shift
-    env "${env[@]}" "$wine_run" "$demo" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
+    local limit=${limit:-} runner=()
+    [ -z "$limit" ] || runner=(timeout -k 5 $((limit + 5)))
+    local started
+    started=$(date +%s%N)
+    "${runner[@]}" env "${env[@]}" "$wine_run" "$demo" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
     local status=$?
+    local elapsed_ms=$((($(date +%s%N) - started) / 1000000))
     local out err
     out=$(tr -d '\r' <"$scratch/out")
     err=$(tr -d '\r' <"$scratch/err")
@@ -33,8 +39,9 @@ check() {
     fi
     # Every failure says so on standard error.
     if [ "$exit_expected" -ne 0 ] && [ -z "$err_pattern" ]; then ok=0; fi
+    if [ -n "$limit" ] && [ "$elapsed_ms" -ge $((limit * 1000)) ]; then ok=0; fi
     if [ "$ok" -eq 0 ]; then
-        echo "FAIL $name: exit $status (expected $exit_expected)"
+        echo "FAIL $name: exit $status (expected $exit_expected) after $elapsed_ms ms${limit:+ (at most ${limit} s)}"
         echo "  stdout: $out"
         echo "  expected: $out_expected"
         echo "  stderr: $err"
@@ -67,18 +74,46 @@ check "failed completion" 1 "" 'failure \(error 12\)$' $fast SYUIRIS_SIM_STATUS=
 check "refused initialisation" 1 "" 'could not be initialised \(error 5\)$' \
     SYUIRIS_SIM_RESULT_Sykean_InitIris=-5 -- --init -1
 stopped_failure='the camera ended the capture with a failure after StopCollect was accepted'
+stopped_before='the capture was stopped before its enrollment began \(error 50009\)'
 check "stopped capture" 1 "" "^oculant-capture: $stopped_failure \\(error 4\\)\$" \
     SYUIRIS_SIM_DELAY_MS=600000 -- --stop-after 300 --timeout 60
-# A stop at 0 ms may come before the enrollment, which then fails on its own:
-# either way the line claims no stop.
+# A stop at 0 ms may come before the capture (changing nothing of it), before
+# its enrollment (which it then never makes), or after: the line claims the
+# stop only when it is the stop's doing.
 check "failed completion after a stop at 0 ms" 1 "" \
-    "^oculant-capture: ($stopped_failure|the camera refused the capture or reported a failure) \\(error 3\\)\$" \
+    "^oculant-capture: (($stopped_failure|the camera refused the capture or reported a failure) \\(error 3\\)|$stopped_before)\$" \
     SYUIRIS_SIM_COMPLETION=inline SYUIRIS_SIM_STATUS=-3 -- --stop-after 0
+# A stop 1 ms into the capture ends it, before its enrollment or during it.
+check "a stop 1 ms into the capture ends it" 1 "" \
+    "^oculant-capture: ($stopped_failure \\(error 4\\)|$stopped_before)\$" -- --stop-after 1
+# Every camera document held for a second (InitIris sends them too): a stop
+# 300 ms into the capture comes before its enroll call.
+check "a stop while the documents are sent" 1 "" "^oculant-capture: $stopped_before\$" \
+    SYUIRIS_SIM_HANG=Sykean_SetCameraParams SYUIRIS_SIM_HANG_MS=1000 -- --stop-after 300
 check "refused stop, the capture completes" 0 "$left"$'\n'"$right" \
     '^oculant-capture: StopCollect was refused \(error 7\)$' $refused_stop SYUIRIS_SIM_DELAY_MS=3000 -- --stop-after 100
 check "refused stop, then the time-out" 1 "" \
     '^oculant-capture: no completion from the camera within 2 s \(error 50003\); StopCollect was refused \(error 7\)$' \
     $refused_stop SYUIRIS_SIM_COMPLETION=never -- --stop-after 100 --timeout 2
+
+# The call bound (OCULANT_SDK_CALL_TIMEOUT_MS): a call the camera's SDK never
+# returns from is given up at the bound and named, and the demo exits though
+# the call is still held.
+hung_line() { echo "^oculant-capture: the camera's SDK did not return from $1 within $2 \\(error 50007\\)\$"; }
+limit=10 check "hung enroll call, 500 ms bound" 1 "" "$(hung_line Sykean_EnrollBothIris '500 ms')" \
+    SYUIRIS_SIM_HANG=Sykean_EnrollBothIris OCULANT_SDK_CALL_TIMEOUT_MS=500 --
+limit=10 check "hung initialisation, a bound of whole seconds" 1 "" "$(hung_line Sykean_InitIris '1 s')" \
+    SYUIRIS_SIM_HANG=Sykean_InitIris OCULANT_SDK_CALL_TIMEOUT_MS=1000 --
+# A stop the SDK never returns from: the capture still ends at its time-out.
+hung_stop="StopCollect failed: the camera's SDK did not return from Sykean_Stop within 500 ms \\(error 50007\\)"
+limit=10 check "hung stop, then the time-out" 1 "" \
+    "^oculant-capture: no completion from the camera within 2 s \\(error 50003\\); $hung_stop\$" \
+    SYUIRIS_SIM_HANG=Sykean_Stop OCULANT_SDK_CALL_TIMEOUT_MS=500 SYUIRIS_SIM_COMPLETION=never \
+    -- --stop-after 100 --timeout 2
+bad_setting='^oculant-capture: OCULANT_SDK_CALL_TIMEOUT_MS must be a whole number of milliseconds from 100 to 3600000 \(error 50008\)$'
+check "a call bound that is not a number" 1 "" "$bad_setting" OCULANT_SDK_CALL_TIMEOUT_MS=abc --
+check "a call bound below the range" 1 "" "$bad_setting" OCULANT_SDK_CALL_TIMEOUT_MS=99 --
+check "a call bound of an hour, the most there is" 0 "$left" '' $fast OCULANT_SDK_CALL_TIMEOUT_MS=3600000 -- --eye left
 
 # Usage errors: exit 2 and one line; --help wherever it comes first.
 check "help" 0 "$usage" '' -- --help

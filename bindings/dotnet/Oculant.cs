@@ -1,5 +1,6 @@
 // The C# binding of Oculant's C interface (oculant_c.h): one reader as an
-// IDisposable, failures as OculantException, image paths as .NET strings.
+// IDisposable, failures as OculantException (a subclass for each failure a
+// host handles apart), image paths as .NET strings.
 //
 // Compile this file into the host, or into an assembly of another name than
 // Oculant.dll: on Windows that name belongs to the native library beside the
@@ -31,21 +32,31 @@ namespace Oculant
         public const int Busy = 50004;
         public const int NoMemory = 50005;
         public const int System = 50006;
+        /// <summary>The camera's SDK did not return from a call within the
+        /// call bound, or such a call is still inside it.</summary>
+        public const int SdkHung = 50007;
+        /// <summary>OCULANT_SDK_CALL_TIMEOUT_MS holds a value that is not a bound.</summary>
+        public const int Setting = 50008;
+        /// <summary>The capture was stopped before its enrollment began.</summary>
+        public const int Stopped = 50009;
     }
 
     /// <summary>A call of the library failed; <see cref="Code"/> is the code
     /// the reader recorded, <see cref="Description"/> the library's text for
     /// it, and the message "DESCRIPTION (error CODE)", so that an exception
-    /// no one caught still shows the code.</summary>
-    public sealed class OculantException : Exception
+    /// no one caught still shows the code. The library's codes that a host
+    /// handles apart have a subclass each: <see cref="SdkHungException"/>,
+    /// <see cref="SettingException"/>, <see cref="CaptureStoppedException"/>.</summary>
+    public class OculantException : Exception
     {
         public OculantException(int code)
-            : this(code, IrisReader.ErrorMessage(code))
+            : this(code, IrisReader.ErrorMessage(code), null)
         {
         }
 
-        private OculantException(int code, string description)
-            : base(description + " (error " + code + ")")
+        // `detail`, when there is one, goes into the message after the code.
+        protected OculantException(int code, string description, string detail)
+            : base(description + " (error " + code + (detail == null ? "" : ", " + detail) + ")")
         {
             Code = code;
             Description = description;
@@ -55,6 +66,70 @@ namespace Oculant
 
         /// <summary>The library's description of the code (IrisReader.ErrorMessage).</summary>
         public string Description { get; }
+
+        // The exception for the code a reader recorded, with what the reader
+        // knows besides (the SDK call that hung).
+        internal static OculantException Recorded(IntPtr handle)
+        {
+            int code = NativeMethods.oculant_last_error(handle);
+            switch (code)
+            {
+                case ErrorCodes.SdkHung:
+                    return new SdkHungException(NativeMethods.Text(NativeMethods.oculant_hung_call(handle)));
+                case ErrorCodes.Setting:
+                    return new SettingException();
+                case ErrorCodes.Stopped:
+                    return new CaptureStoppedException();
+                default:
+                    return new OculantException(code);
+            }
+        }
+    }
+
+    /// <summary><see cref="ErrorCodes.SdkHung"/>: the camera's SDK did not
+    /// return from <see cref="SdkCall"/> within the call bound (the call was
+    /// given up), or a call given up earlier is still inside the SDK, so this
+    /// one made no SDK call. Until that call returns
+    /// (<see cref="IrisReader.SdkStuck"/>), every call but Stop fails so at
+    /// once. The message names the SDK call: "... (error 50007,
+    /// Sykean_EnrollBothIris)".</summary>
+    public sealed class SdkHungException : OculantException
+    {
+        public SdkHungException(string sdkCall)
+            : base(ErrorCodes.SdkHung, IrisReader.ErrorMessage(ErrorCodes.SdkHung), sdkCall)
+        {
+            SdkCall = sdkCall;
+        }
+
+        /// <summary>The SDK operation that did not return, "Sykean_EnrollBothIris"
+        /// and the like; null should the library not name one.</summary>
+        public string SdkCall { get; }
+    }
+
+    /// <summary><see cref="ErrorCodes.Setting"/>: the environment variable
+    /// <see cref="Variable"/> holds a value that is not a call bound (decimal
+    /// digits alone, <see cref="LeastBoundMs"/> to <see cref="MostBoundMs"/>),
+    /// so the call made no SDK call.</summary>
+    public sealed class SettingException : OculantException
+    {
+        public const string Variable = "OCULANT_SDK_CALL_TIMEOUT_MS";
+        public const int LeastBoundMs = 100;
+        public const int MostBoundMs = 3600000;
+
+        public SettingException()
+            : base(ErrorCodes.Setting, IrisReader.ErrorMessage(ErrorCodes.Setting), null)
+        {
+        }
+    }
+
+    /// <summary><see cref="ErrorCodes.Stopped"/>: Stop was accepted before the
+    /// capture's enrollment began, so the capture made none.</summary>
+    public sealed class CaptureStoppedException : OculantException
+    {
+        public CaptureStoppedException()
+            : base(ErrorCodes.Stopped, IrisReader.ErrorMessage(ErrorCodes.Stopped), null)
+        {
+        }
     }
 
     /// <summary>The images of one successful capture: the full path of each
@@ -147,6 +222,15 @@ namespace Oculant
         internal static extern IntPtr oculant_error_message(int code);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern IntPtr oculant_hung_call(IntPtr reader);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int oculant_sdk_stuck();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int oculant_sdk_call_timeout_ms();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         internal static extern int oculant_version();
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
@@ -171,9 +255,15 @@ namespace Oculant
         // The library's texts are ASCII; decoded as UTF-8 all the same.
         internal static string StaticText(IntPtr text)
         {
+            return Text(text) ?? string.Empty;
+        }
+
+        // As StaticText, but null for a null pointer.
+        internal static string Text(IntPtr text)
+        {
             if (text == IntPtr.Zero)
             {
-                return string.Empty;
+                return null;
             }
             int length = 0;
             while (Marshal.ReadByte(text, length) != 0)
@@ -192,7 +282,12 @@ namespace Oculant
     /// reader created, while it exists. One capture at a time: Init or
     /// Collect while a capture or an Init runs fails with
     /// <see cref="ErrorCodes.Busy"/>. Stop, CleanUp and LastError may be
-    /// called from another thread while Collect blocks.</summary>
+    /// called from another thread while Collect blocks.
+    ///
+    /// The camera's SDK calls of each Init, Collect, Stop and CleanUp take
+    /// together at most the call bound (<see cref="SdkCallTimeoutMs"/>): a
+    /// call the SDK does not return from in time fails with
+    /// <see cref="SdkHungException"/>.</summary>
     public sealed class IrisReader : IDisposable
     {
         private readonly ReaderHandle reader;
@@ -225,6 +320,25 @@ namespace Oculant
             get { return NativeMethods.StaticText(NativeMethods.oculant_version_string()); }
         }
 
+        /// <summary>The call bound in milliseconds, as the environment
+        /// variable OCULANT_SDK_CALL_TIMEOUT_MS holds it now (read by the
+        /// library at each call): 30000 when it is unset or empty, -1 when it
+        /// holds a value that is not a bound (every call then fails with
+        /// <see cref="SettingException"/>).</summary>
+        public static int SdkCallTimeoutMs
+        {
+            get { return NativeMethods.oculant_sdk_call_timeout_ms(); }
+        }
+
+        /// <summary>True while an SDK call that was given up is still inside
+        /// the SDK, so that every call but Stop fails at once with
+        /// <see cref="SdkHungException"/>; false once each such call has
+        /// returned. The process's, as the SDK is.</summary>
+        public static bool SdkStuck
+        {
+            get { return NativeMethods.oculant_sdk_stuck() != 0; }
+        }
+
         /// <summary>The library's short English description of a code.</summary>
         public static string ErrorMessage(int code)
         {
@@ -238,10 +352,21 @@ namespace Oculant
             get { return Call(NativeMethods.oculant_last_error); }
         }
 
+        /// <summary>The SDK operation ("Sykean_EnrollBothIris", ...) that the
+        /// latest <see cref="ErrorCodes.SdkHung"/> recorded on the reader was
+        /// about; null before any. For a Stop or CleanUp that returned false,
+        /// as Init and Collect name it in their exception.</summary>
+        public string HungSdkCall
+        {
+            get { return Call(handle => NativeMethods.Text(NativeMethods.oculant_hung_call(handle))); }
+        }
+
         /// <summary>Brings the camera up (closes the device, sends the
         /// parameter documents, initialises it with <paramref name="value"/>,
         /// registers the completion handlers) on the calling thread.</summary>
-        /// <exception cref="OculantException">The camera or the library refused.</exception>
+        /// <exception cref="OculantException">The camera or the library refused
+        /// (<see cref="SdkHungException"/> and <see cref="SettingException"/>
+        /// among them).</exception>
         public void Init(int value = 0)
         {
             Call(handle => {
@@ -250,7 +375,7 @@ namespace Oculant
                              : NativeMethods.oculant_init_longptr(handle, new IntPtr(value));
                 if (ok == 0)
                 {
-                    throw new OculantException(NativeMethods.oculant_last_error(handle));
+                    throw OculantException.Recorded(handle);
                 }
                 return ok;
             });
@@ -261,7 +386,10 @@ namespace Oculant
         /// pass (0 or less: no wait).</summary>
         /// <returns>The paths of the images this capture saved.</returns>
         /// <exception cref="OculantException">The capture failed: its code says why
-        /// (e.g. <see cref="ErrorCodes.Timeout"/>, or 4 when stopped).</exception>
+        /// (e.g. <see cref="ErrorCodes.Timeout"/>, or 4 when stopped during its
+        /// enrollment); <see cref="CaptureStoppedException"/> when stopped
+        /// before it, <see cref="SdkHungException"/> and
+        /// <see cref="SettingException"/> as for Init.</exception>
         public CaptureResult Collect(EyeMode mode, int timeoutSec)
         {
             return Call(handle => Capture(handle, mode, timeoutSec));
@@ -298,17 +426,23 @@ namespace Oculant
             }
         }
 
-        /// <summary>Asks the camera to stop, from any thread; returns at once.
-        /// True when the camera accepted; otherwise false, and LastError holds
-        /// its code. A waiting Collect still ends by the camera's completion
-        /// (a stopped capture fails) or by its time-out.</summary>
+        /// <summary>Asks the camera to stop, from any thread, blocking for that
+        /// SDK call (at most the call bound). True when the camera accepted;
+        /// otherwise false, and LastError holds its code
+        /// (<see cref="ErrorCodes.SdkHung"/> included: Stop is tried even
+        /// while an SDK call is stuck). A capture that had not begun its
+        /// enrollment then fails with <see cref="CaptureStoppedException"/>;
+        /// one that had ends by the camera's completion (a stopped capture
+        /// fails) or by its time-out.</summary>
         public bool Stop()
         {
             return Call(NativeMethods.oculant_stop) != 0;
         }
 
         /// <summary>Closes the device; true only when the camera reported
-        /// exactly 1. Records no code.</summary>
+        /// exactly 1. Records no code of the camera's; false with LastError
+        /// <see cref="ErrorCodes.SdkHung"/> or <see cref="ErrorCodes.Setting"/>
+        /// when the call bound says so.</summary>
         public bool CleanUp()
         {
             return Call(NativeMethods.oculant_cleanup) != 0;
@@ -371,7 +505,7 @@ namespace Oculant
         {
             if (NativeMethods.oculant_collect(handle, (int)mode, timeoutSec) == 0)
             {
-                throw new OculantException(NativeMethods.oculant_last_error(handle));
+                throw OculantException.Recorded(handle);
             }
             return new CaptureResult(ImagePath(handle, EyeMode.Left), ImagePath(handle, EyeMode.Right));
         }

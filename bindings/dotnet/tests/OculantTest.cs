@@ -6,6 +6,7 @@
 // this mono, VERSION is the project's MAJOR.MINOR.PATCH and LONG_BYTES the C
 // compiler's sizeof(long). Each check prints PASS or
 // FAIL with its reason; the exit code is 0 only when every check passed.
+// (mono OculantTest.exe held-capture is one check's second process.)
 using System;
 using System.Collections.Generic;
 using System.Diagnostics;
@@ -78,6 +79,18 @@ internal static class Sim
     public static extern void SySim_SetEyeImages(int left, int right);
 
     [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern int SySim_SetHang(string operation, int holdMs, int calls);
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern void SySim_ReleaseHang();
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern int SySim_HeldCalls();
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern int SySim_WaitHeld(int count, int timeoutMs);
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
     public static extern int SySim_CallCount();
 
     [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
@@ -130,6 +143,11 @@ internal static class OculantTest
     private const string RightName = "enroll_right_irisimage_step0.bmp";
     // Bounds a check's wait so that a fault fails it rather than hanging it.
     private static readonly TimeSpan Deadline = TimeSpan.FromSeconds(30);
+    // The call bound of the checks on a held SDK call, and how much later
+    // than it the library may give the call up: far below the default bound.
+    private const int HeldBoundMs = 500;
+    private const int BoundMarginMs = 3000;
+    private const string BoundVariable = "OCULANT_SDK_CALL_TIMEOUT_MS";
 
     private static int passed;
     private static int failed;
@@ -305,8 +323,12 @@ internal static class OculantTest
             Equal(expected, IrisReader.VersionString, "VersionString");
         });
         Check("each of the library's codes has its own message; the SDK's share one", () => {
-            int[] own = { ErrorCodes.Ok, ErrorCodes.EyeMode, ErrorCodes.ImageFile, ErrorCodes.Timeout,
-                          ErrorCodes.Busy, ErrorCodes.NoMemory, ErrorCodes.System };
+            int[] own = { ErrorCodes.Ok,      ErrorCodes.EyeMode,  ErrorCodes.ImageFile, ErrorCodes.Timeout,
+                          ErrorCodes.Busy,    ErrorCodes.NoMemory, ErrorCodes.System,    ErrorCodes.SdkHung,
+                          ErrorCodes.Setting, ErrorCodes.Stopped };
+            Equal(50007, ErrorCodes.SdkHung, "ErrorCodes.SdkHung");
+            Equal(50008, ErrorCodes.Setting, "ErrorCodes.Setting");
+            Equal(50009, ErrorCodes.Stopped, "ErrorCodes.Stopped");
             var texts = new HashSet<string>();
             foreach (int code in own)
             {
@@ -524,6 +546,243 @@ internal static class OculantTest
         }
     }
 
+    // Polls `condition` until it holds; false at the deadline.
+    private static bool WaitUntil(Func<bool> condition, TimeSpan deadline)
+    {
+        var clock = Stopwatch.StartNew();
+        while (!condition())
+        {
+            if (clock.Elapsed >= deadline)
+            {
+                return false;
+            }
+            Thread.Sleep(1);
+        }
+        return true;
+    }
+
+    // The library reads the call bound from the process's environment at
+    // each call; mono sets the native one. Unset again afterwards.
+    private static void WithBound(string value, Action body)
+    {
+        Environment.SetEnvironmentVariable(BoundVariable, value);
+        try
+        {
+            body();
+        }
+        finally
+        {
+            Environment.SetEnvironmentVariable(BoundVariable, null);
+        }
+    }
+
+    private static T Expected<T>(OculantException e, string what) where T : OculantException
+    {
+        var typed = e as T;
+        if (typed == null)
+        {
+            throw new CheckFailed(what + ": " + e.GetType().Name + " (" + e.Message + "), not " + typeof(T).Name);
+        }
+        return typed;
+    }
+
+    private static void CheckCallBound()
+    {
+        var settings = new[] {
+            new { Value = (string)null, Bound = 30000 }, new { Value = "500", Bound = 500 },
+            new { Value = "100", Bound = 100 },          new { Value = "3600000", Bound = 3600000 },
+            new { Value = "99", Bound = -1 },            new { Value = "3600001", Bound = -1 },
+            new { Value = "abc", Bound = -1 },           new { Value = "+500", Bound = -1 },
+            new { Value = " 500", Bound = -1 },          new { Value = "500ms", Bound = -1 },
+        };
+        Check("SdkCallTimeoutMs is the bound the setting holds now, -1 for one that is none", () => {
+            foreach (var setting in settings)
+            {
+                WithBound(setting.Value,
+                          () => Equal(setting.Bound, IrisReader.SdkCallTimeoutMs,
+                                      BoundVariable + "=" + (setting.Value ?? "(unset)")));
+            }
+        });
+
+        Check("a setting that is no bound fails Init, Collect and Stop at once with SettingException, " +
+                  "making no SDK call",
+              () => {
+                  Prepare();
+                  int from = Sim.SySim_CallCount();
+                  WithBound("abc", () => {
+                      var calls = new KeyValuePair<string, Action>[] {
+                          new KeyValuePair<string, Action>("Collect", () => reader.Collect(EyeMode.Both, 5)),
+                          new KeyValuePair<string, Action>("CollectAsync",
+                                                           () => Await(reader.CollectAsync(EyeMode.Left, 5))),
+                          new KeyValuePair<string, Action>("Init", () => reader.Init(0)),
+                      };
+                      foreach (var call in calls)
+                      {
+                          Expected<SettingException>(Thrown(call.Value), call.Key);
+                          ExpectFailure(ErrorCodes.Setting, call.Value, call.Key);
+                      }
+                      Equal(false, reader.Stop(), "Stop");
+                      Equal(ErrorCodes.Setting, reader.LastError, "LastError after Stop");
+                      Equal(false, reader.CleanUp(), "CleanUp");
+                  });
+                  Equal(0, Sim.Calls(from).Count, "calls that reached the camera");
+                  Equal("OCULANT_SDK_CALL_TIMEOUT_MS", SettingException.Variable, "the variable named");
+                  Expect(IrisReader.ErrorMessage(ErrorCodes.Setting).Contains(SettingException.Variable),
+                         "the description does not name " + SettingException.Variable);
+                  // Unset again, the same reader captures.
+                  Equal(Path.Combine(ImagesFolder, LeftName), reader.Collect(EyeMode.Left, 5).LeftImagePath,
+                        "the capture with the setting unset");
+              });
+
+        foreach (KeyValuePair<string, Runner> runner in Runners)
+        {
+            Check(runner.Key + " on an enroll call the camera holds throws SdkHungException naming it, " +
+                      "at the " + HeldBoundMs + " ms bound; until the call returns only Stop reaches the camera",
+                  () => {
+                      Prepare();
+                      Expect(Sim.SySim_SetHang("Sykean_EnrollBothIris", -1, -1) != 0, "SySim_SetHang refused");
+                      try
+                      {
+                          WithBound(HeldBoundMs.ToString(), () => HeldEnroll(runner.Value));
+                      }
+                      finally
+                      {
+                          // However the check went, no call stays held into the next.
+                          Sim.SySim_ReleaseHang();
+                          WaitUntil(() => !IrisReader.SdkStuck, Deadline);
+                      }
+                      Expect(!IrisReader.SdkStuck, "the SDK still stuck once the camera returned the held call");
+                      // The held call returned: the reader works again.
+                      CaptureResult result = reader.Collect(EyeMode.Both, 5);
+                      Equal(Path.Combine(ImagesFolder, RightName), result.RightImagePath,
+                            "RightImagePath once the call returned");
+                  });
+        }
+
+        foreach (var start in Starts)
+        {
+            Check("Stop while " + start.Key + " sends its documents: CaptureStoppedException, no enroll call", () => {
+                Prepare();
+                int from = Sim.SySim_CallCount();
+                // The capture's first SDK call, held until the stop is in.
+                Expect(Sim.SySim_SetHang("Sykean_SetCameraParams", -1, 1) != 0, "SySim_SetHang refused");
+                Task<CaptureResult> capture = start.Value(reader, EyeMode.Both, 20);
+                try
+                {
+                    Equal(1, Sim.SySim_WaitHeld(1, (int)Deadline.TotalMilliseconds), "the document call held");
+                    Expect(reader.Stop(), "Stop not accepted");
+                    Sim.SySim_ReleaseHang();
+                    Expected<CaptureStoppedException>(Thrown(() => Await(capture)), "the stopped capture");
+                    ExpectFailure(ErrorCodes.Stopped, () => Await(capture), "the stopped capture");
+                    Equal(ErrorCodes.Stopped, reader.LastError, "LastError");
+                    Expect(!Sim.Calls(from).Exists(c => c.NameText.StartsWith("Sykean_Enroll")),
+                           "the stopped capture made an enroll call");
+                }
+                finally
+                {
+                    Sim.SySim_ReleaseHang();
+                    reader.Stop();
+                    Drain(capture);
+                }
+            });
+        }
+
+        Check("a process whose enroll call the camera never returns (SYUIRIS_SIM_HANG) gives it up " +
+                  "and still exits",
+              () => {
+                  var info = new ProcessStartInfo(Process.GetCurrentProcess().MainModule.FileName,
+                                                  "--debug \"" + typeof(OculantTest).Assembly.Location +
+                                                      "\" held-capture");
+                  info.UseShellExecute = false;
+                  info.RedirectStandardOutput = true;
+                  info.EnvironmentVariables["SYUIRIS_SIM_HANG"] = "Sykean_EnrollBothIris";
+                  info.EnvironmentVariables.Remove("SYUIRIS_SIM_HANG_MS");
+                  info.EnvironmentVariables.Remove("SYUIRIS_SIM_HANG_CALLS");
+                  info.EnvironmentVariables[BoundVariable] = HeldBoundMs.ToString();
+                  using (Process child = Process.Start(info))
+                  {
+                      Task<string> output = child.StandardOutput.ReadToEndAsync();
+                      if (!child.WaitForExit((int)Deadline.TotalMilliseconds))
+                      {
+                          child.Kill();
+                          throw new CheckFailed("the process did not exit within " + Deadline);
+                      }
+                      string text = Await(output).Trim();
+                      Equal(0, child.ExitCode, "the process's exit code (its output: " + text + ")");
+                      string[] words = text.Split(' ');
+                      Equal(3, words.Length, "the process's report <" + text + ">");
+                      Equal("Sykean_EnrollBothIris", words[0], "the SDK call named");
+                      Equal("1", words[2], "calls still held as the process ended");
+                      long elapsed = long.Parse(words[1]);
+                      Expect(elapsed >= HeldBoundMs && elapsed < HeldBoundMs + BoundMarginMs,
+                             "given up after " + elapsed + " ms, not at the " + HeldBoundMs + " ms bound");
+                  }
+              });
+    }
+
+    // A capture whose enroll call the camera holds, under the held bound.
+    private static void HeldEnroll(Runner run)
+    {
+        var clock = Stopwatch.StartNew();
+        OculantException e = Thrown(() => run(EyeMode.Both, 20));
+        long elapsed = clock.ElapsedMilliseconds;
+        SdkHungException hung = Expected<SdkHungException>(e, "the capture");
+        Equal(ErrorCodes.SdkHung, hung.Code, "the exception's code");
+        Equal("Sykean_EnrollBothIris", hung.SdkCall, "SdkCall");
+        Equal(IrisReader.ErrorMessage(ErrorCodes.SdkHung), hung.Description, "the exception's description");
+        Equal(hung.Description + " (error 50007, Sykean_EnrollBothIris)", hung.Message, "the exception's message");
+        Expect(elapsed >= HeldBoundMs, "given up after " + elapsed + " ms, before the bound");
+        Expect(elapsed < HeldBoundMs + BoundMarginMs, "given up only after " + elapsed + " ms");
+        Equal(ErrorCodes.SdkHung, reader.LastError, "LastError");
+        Equal("Sykean_EnrollBothIris", reader.HungSdkCall, "HungSdkCall");
+        Equal(1, Sim.SySim_HeldCalls(), "calls the camera still holds");
+        Expect(IrisReader.SdkStuck, "SdkStuck false while the camera holds the call");
+
+        // Every call that would reach the SDK is refused at once, but Stop.
+        int from = Sim.SySim_CallCount();
+        var refused = new KeyValuePair<string, Action>[] {
+            new KeyValuePair<string, Action>("Collect", () => reader.Collect(EyeMode.Left, 5)),
+            new KeyValuePair<string, Action>("Init", () => reader.Init(0)),
+        };
+        foreach (var call in refused)
+        {
+            var at = Stopwatch.StartNew();
+            SdkHungException again = Expected<SdkHungException>(Thrown(call.Value), call.Key + " while stuck");
+            Expect(at.ElapsedMilliseconds < HeldBoundMs, call.Key + " waited " + at.ElapsedMilliseconds + " ms");
+            Equal("Sykean_EnrollBothIris", again.SdkCall, call.Key + ": the SDK call named");
+        }
+        Equal(false, reader.CleanUp(), "CleanUp while stuck");
+        Equal(ErrorCodes.SdkHung, reader.LastError, "LastError after CleanUp");
+        Equal(0, Sim.Calls(from).Count, "calls that reached the camera while it held one");
+        Expect(reader.Stop(), "Stop, tried while stuck, not accepted");
+        Expect(Sim.Calls(from).Exists(c => c.NameText == "Sykean_Stop"), "Stop did not reach the camera");
+        Equal(1, Sim.SySim_HeldCalls(), "calls the camera still holds after Stop");
+    }
+
+    // The second process of the check above: the camera scripted by the
+    // environment alone, as a host that never heard of the simulator. Prints
+    // "SDK_CALL ELAPSED_MS HELD_CALLS" and ends with the call still held.
+    private static int HeldCapture()
+    {
+        using (var r = new IrisReader())
+        {
+            r.Init(0);
+            var clock = Stopwatch.StartNew();
+            try
+            {
+                r.Collect(EyeMode.Both, 20);
+            }
+            catch (SdkHungException e)
+            {
+                // SySim_HeldCalls only reports: the environment's script stays.
+                Console.WriteLine(e.SdkCall + " " + clock.ElapsedMilliseconds + " " + Sim.SySim_HeldCalls());
+                return 0;
+            }
+            Console.WriteLine("captured");
+            return 1;
+        }
+    }
+
     private static void CheckDispose()
     {
         Check("a disposed reader refuses every call; the next reader gets the camera's completions", () => {
@@ -612,6 +871,10 @@ internal static class OculantTest
 
     private static int Main(string[] args)
     {
+        if (args.Length == 1 && args[0] == "held-capture")
+        {
+            return HeldCapture();
+        }
         if (args.Length != 3)
         {
             Console.Error.WriteLine("usage: OculantTest.exe FOLDER VERSION LONG_BYTES");
@@ -628,6 +891,7 @@ internal static class OculantTest
             CheckFailures();
             CheckStop();
             CheckStopAndCleanUp();
+            CheckCallBound();
             CheckDispose();
         }
         Console.WriteLine(passed + " passed, " + failed + " failed");

@@ -9,7 +9,10 @@ capture through the camera vendor's SDK.
         print(images.left, images.right)
 
 A failed call raises OculantError, whose .code is the code the reader
-recorded and .message the library's description of it.
+recorded and .message the library's description of it; the library's codes
+that a host handles apart raise a subclass: SdkHungError (.sdk_call names
+the SDK call that did not return within the call bound), SettingError,
+StoppedError.
 """
 
 import collections
@@ -31,13 +34,22 @@ __all__ = [
     "ERR_BUSY",
     "ERR_NO_MEMORY",
     "ERR_SYSTEM",
+    "ERR_SDK_HUNG",
+    "ERR_SETTING",
+    "ERR_STOPPED",
+    "CALL_TIMEOUT_VARIABLE",
     "LIBRARY_NAME",
     "Images",
     "Library",
     "OculantError",
     "Reader",
+    "SdkHungError",
+    "SettingError",
+    "StoppedError",
     "error_message",
     "load",
+    "sdk_call_timeout_ms",
+    "sdk_stuck",
     "version",
     "version_string",
 ]
@@ -54,6 +66,12 @@ ERR_TIMEOUT = 50003  # no completion from the camera within the time-out
 ERR_BUSY = 50004  # init or collect while a capture or an init runs
 ERR_NO_MEMORY = 50005  # memory ran out
 ERR_SYSTEM = 50006  # the system refused a thread or a lock
+ERR_SDK_HUNG = 50007  # the SDK did not return from a call within the call bound
+ERR_SETTING = 50008  # OCULANT_SDK_CALL_TIMEOUT_MS holds a value that is not a bound
+ERR_STOPPED = 50009  # the capture was stopped before its enrollment began
+
+# The environment variable the library reads the call bound from, at each call.
+CALL_TIMEOUT_VARIABLE = "OCULANT_SDK_CALL_TIMEOUT_MS"
 
 _INT_MIN = -(2 ** (8 * ctypes.sizeof(ctypes.c_int) - 1))
 _INT_MAX = -_INT_MIN - 1
@@ -67,12 +85,43 @@ Images.__doc__ = "The image paths of a capture: str, or None for an eye it did n
 class OculantError(Exception):
     """A call of the library failed: .code is the code the reader recorded
     (one of ERR_*, or the camera's failure result or status made positive),
-    .message the library's text for it."""
+    .message the library's text for it. str() is "MESSAGE (error CODE)", with
+    `detail` after the code when there is one."""
 
-    def __init__(self, code, message):
-        super().__init__("%s (error %d)" % (message, code))
+    def __init__(self, code, message, detail=None):
+        super().__init__("%s (error %d%s)" % (message, code, ", " + detail if detail else ""))
         self.code = code
         self.message = message
+
+
+class SdkHungError(OculantError):
+    """ERR_SDK_HUNG: the camera's SDK did not return from .sdk_call (the
+    operation's name, "Sykean_EnrollBothIris" and the like) within the call
+    bound, so the call was given up; or such a call is still inside the SDK,
+    so this one made none. Until it returns (sdk_stuck()), every call but
+    stop() fails so at once. str() names the SDK call:
+    "... (error 50007, Sykean_EnrollBothIris)"."""
+
+    def __init__(self, message, sdk_call):
+        super().__init__(ERR_SDK_HUNG, message, sdk_call)
+        self.sdk_call = sdk_call
+
+
+class SettingError(OculantError):
+    """ERR_SETTING: OCULANT_SDK_CALL_TIMEOUT_MS holds a value that is not a
+    call bound (decimal digits alone, 100 to 3600000), so the call made no
+    SDK call."""
+
+    def __init__(self, message):
+        super().__init__(ERR_SETTING, message)
+
+
+class StoppedError(OculantError):
+    """ERR_STOPPED: stop() was accepted before the capture's enrollment
+    began, so the capture made none."""
+
+    def __init__(self, message):
+        super().__init__(ERR_STOPPED, message)
 
 
 _lock = threading.Lock()
@@ -114,6 +163,20 @@ def error_message(code):
     return _text(load().error_message(_clamp(_as_int(code, "code"), _INT_MIN, _INT_MAX)))
 
 
+def sdk_call_timeout_ms():
+    """The call bound in milliseconds as OCULANT_SDK_CALL_TIMEOUT_MS holds it
+    now (30000 when unset or empty); -1 when it holds a value that is not a
+    bound, which fails every call with SettingError."""
+    return load().sdk_call_timeout_ms()
+
+
+def sdk_stuck():
+    """True while an SDK call that was given up is still inside the SDK
+    (every call but stop() then fails at once with SdkHungError), False once
+    each such call has returned. The process's, as the SDK is."""
+    return bool(load().sdk_stuck())
+
+
 def version():
     """The loaded library's version, MAJOR * 10000 + MINOR * 100 + PATCH."""
     return load().version()
@@ -145,6 +208,10 @@ class Reader:
     stop(), cleanup() and last_error may be called from another thread while
     collect() blocks; close() is refused then, as the library must not
     destroy a reader that another thread is inside.
+
+    The SDK calls of each init(), collect(), stop() and cleanup() take
+    together at most the call bound (sdk_call_timeout_ms()); a call the SDK
+    does not return from in time raises SdkHungError.
     """
 
     def __init__(self, library_path=None):
@@ -208,7 +275,15 @@ class Reader:
 
     def _error(self, handle):
         code = self._library.last_error(handle)
-        return OculantError(code, _text(self._library.error_message(code)))
+        message = _text(self._library.error_message(code))
+        if code == ERR_SDK_HUNG:
+            call = self._library.hung_call(handle)
+            return SdkHungError(message, _text(call) if call is not None else None)
+        if code == ERR_SETTING:
+            return SettingError(message)
+        if code == ERR_STOPPED:
+            return StoppedError(message)
+        return OculantError(code, message)
 
     def init(self, value=0):
         """Brings the camera up, passing `value` to the SDK's initialisation."""
@@ -236,12 +311,17 @@ class Reader:
             self._leave()
 
     def stop(self):
-        """Asks the camera to stop, from any thread; returns at once. A
-        waiting collect() still ends by the camera's completion or time-out."""
+        """Asks the camera to stop, from any thread, blocking for that SDK
+        call (at most the call bound); raises OculantError when it is refused.
+        Tried even while an SDK call is stuck. A collect() that had not begun
+        its enrollment then raises StoppedError; one that had still ends by
+        the camera's completion (a stopped one) or its time-out."""
         self._call(self._library.stop)
 
     def cleanup(self):
-        """Closes the device: True only when the SDK reported exactly 1."""
+        """Closes the device: True only when the SDK reported exactly 1. Records
+        no code of the SDK's; False with last_error ERR_SDK_HUNG or
+        ERR_SETTING when the call bound says so."""
         handle = self._enter()
         try:
             return bool(self._library.cleanup(handle))
@@ -256,6 +336,17 @@ class Reader:
             return self._library.last_error(handle)
         finally:
             self._leave()
+
+    @property
+    def hung_call(self):
+        """The SDK operation ("Sykean_EnrollBothIris", ...) that the latest
+        ERR_SDK_HUNG recorded on the reader was about; None before any."""
+        handle = self._enter()
+        try:
+            call = self._library.hung_call(handle)
+        finally:
+            self._leave()
+        return _text(call) if call is not None else None
 
     def image_path(self, eye):
         """The path of EYE_LEFT's or EYE_RIGHT's image of the latest capture,

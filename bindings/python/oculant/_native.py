@@ -39,6 +39,9 @@ class Library:
             ctypes.c_size_t,
         )
         self.error_message = self._declare("oculant_error_message", ctypes.c_char_p, ctypes.c_int)
+        self.hung_call = self._declare("oculant_hung_call", ctypes.c_char_p, reader_p)
+        self.sdk_stuck = self._declare("oculant_sdk_stuck", ctypes.c_int)
+        self.sdk_call_timeout_ms = self._declare("oculant_sdk_call_timeout_ms", ctypes.c_int)
         self.version = self._declare("oculant_version", ctypes.c_int)
         self.version_string = self._declare("oculant_version_string", ctypes.c_char_p)
 

@@ -41,6 +41,10 @@ SYSIM_COMPLETION_NEVER = 2
 SYSIM_IMAGES_BMP = 0
 SYSIM_IMAGES_NONE = 2
 SYSIM_STATUS_STOPPED = -4
+# The call bound of the tests on a held SDK call, and how much later than it
+# the library may give the call up: far below the default bound.
+HELD_BOUND_MS = 500
+BOUND_MARGIN_MS = 3000
 
 
 class SySimArg(ctypes.Structure):
@@ -77,6 +81,10 @@ class Camera:
             ("SySim_SetStatus", None, [c_int]),
             ("SySim_SetImages", None, [c_int]),
             ("SySim_SetEyeImages", None, [c_int, c_int]),
+            ("SySim_SetHang", c_int, [c_char_p, c_int, c_int]),
+            ("SySim_ReleaseHang", None, []),
+            ("SySim_HeldCalls", c_int, []),
+            ("SySim_WaitHeld", c_int, [c_int, c_int]),
             ("SySim_CallCount", c_int, []),
             ("SySim_GetCall", c_int, [c_int, ctypes.POINTER(SySimCall)]),
             ("SySim_WaitIdle", c_int, [c_int]),
@@ -138,7 +146,7 @@ def test_version_is_the_projects():
 def test_constants_are_the_headers():
     with open(os.path.join(SOURCE, "include", "oculant_c.h"), encoding="utf-8") as f:
         defined = dict(re.findall(r"^#define OCULANT_((?:EYE|ERR)_\w+|OK) (\d+)", f.read(), re.M))
-    assert len(defined) == 10, defined
+    assert len(defined) == 13, defined
     assert {name: getattr(oculant, name, None) for name in defined} == {k: int(v) for k, v in defined.items()}
     own = {name for name in dir(oculant) if re.fullmatch(r"(EYE|ERR)_\w+|OK", name)}
     assert own == set(defined), "no constant of the binding's own"
@@ -349,3 +357,166 @@ def test_without_one_beside_the_interpreter_the_system_search_is_used(searched):
         assert result.stdout.split() == [oculant.LIBRARY_NAME, oculant.version_string()]
     else:
         assert result.stdout.startswith("OSError ") and oculant.LIBRARY_NAME in result.stdout, result.stdout
+
+
+def wait_until(condition, deadline_sec=30):
+    end = time.monotonic() + deadline_sec
+    while not condition():
+        if time.monotonic() >= end:
+            return False
+        time.sleep(0.001)  # polling a state, not waiting for a guess
+    return True
+
+
+@pytest.fixture
+def hang(reader, camera):
+    """The camera's hang script for one test: whatever the test left held is
+    released, and the SDK no longer stuck, before the reader goes."""
+    yield camera.SetHang
+    camera.ReleaseHang()
+    assert wait_until(lambda: not oculant.sdk_stuck()), "the SDK still stuck once the camera returned its calls"
+
+
+@pytest.mark.parametrize(
+    "value, bound",
+    [
+        (None, 30000),
+        ("", 30000),
+        ("500", 500),
+        ("100", 100),
+        ("3600000", 3600000),
+        ("99", -1),
+        ("3600001", -1),
+        ("abc", -1),
+        ("+500", -1),
+        (" 500", -1),
+        ("500ms", -1),
+    ],
+)
+def test_the_call_bound_is_the_settings_now(monkeypatch, value, bound):
+    if value is None:
+        monkeypatch.delenv(oculant.CALL_TIMEOUT_VARIABLE, raising=False)
+    else:
+        monkeypatch.setenv(oculant.CALL_TIMEOUT_VARIABLE, value)
+    assert oculant.sdk_call_timeout_ms() == bound
+
+
+def test_a_setting_that_is_no_bound_fails_every_call_at_once(reader, camera, monkeypatch):
+    reader.init()
+    start = camera.CallCount()
+    monkeypatch.setenv(oculant.CALL_TIMEOUT_VARIABLE, "abc")
+    for call in (lambda: reader.collect(oculant.EYE_BOTH, 5), reader.init, reader.stop):
+        with pytest.raises(oculant.SettingError) as raised:
+            call()
+        assert raised.value.code == oculant.ERR_SETTING == 50008
+        assert raised.value.message == oculant.error_message(oculant.ERR_SETTING)
+        assert str(raised.value) == "%s (error 50008)" % raised.value.message
+        assert oculant.CALL_TIMEOUT_VARIABLE in raised.value.message
+    assert reader.cleanup() is False
+    assert reader.last_error == oculant.ERR_SETTING
+    assert list(camera.calls(start)) == [], "no call reached the camera"
+    monkeypatch.delenv(oculant.CALL_TIMEOUT_VARIABLE)
+    assert reader.collect(oculant.EYE_LEFT, 5) == (LEFT, None), "unset again, the reader captures"
+
+
+def test_a_held_enroll_call_is_given_up_at_the_bound_and_only_stop_reaches_the_camera(
+    reader, camera, hang, monkeypatch
+):
+    reader.init()
+    assert hang(b"Sykean_EnrollBothIris", -1, -1) == 1
+    monkeypatch.setenv(oculant.CALL_TIMEOUT_VARIABLE, str(HELD_BOUND_MS))
+    started = time.monotonic()
+    with pytest.raises(oculant.SdkHungError) as raised:
+        reader.collect(oculant.EYE_BOTH, 20)
+    elapsed_ms = (time.monotonic() - started) * 1000
+    assert HELD_BOUND_MS <= elapsed_ms < HELD_BOUND_MS + BOUND_MARGIN_MS, "given up after %d ms" % elapsed_ms
+    error = raised.value
+    assert isinstance(error, oculant.OculantError)
+    assert error.code == oculant.ERR_SDK_HUNG == 50007
+    assert error.sdk_call == "Sykean_EnrollBothIris"
+    assert error.message == oculant.error_message(oculant.ERR_SDK_HUNG)
+    assert str(error) == "%s (error 50007, Sykean_EnrollBothIris)" % error.message
+    assert reader.last_error == oculant.ERR_SDK_HUNG
+    assert reader.hung_call == "Sykean_EnrollBothIris"
+    assert camera.HeldCalls() == 1 and oculant.sdk_stuck()
+
+    # Until the held call returns, every call that would reach the SDK is
+    # refused at once; a stop is tried.
+    start = camera.CallCount()
+    for call in (lambda: reader.collect(oculant.EYE_LEFT, 5), reader.init):
+        began = time.monotonic()
+        with pytest.raises(oculant.SdkHungError) as refused:
+            call()
+        assert (time.monotonic() - began) * 1000 < HELD_BOUND_MS, "a refused call waited"
+        assert refused.value.sdk_call == "Sykean_EnrollBothIris"
+    assert reader.cleanup() is False
+    assert list(camera.calls(start)) == [], "a call reached the camera while it held one"
+    reader.stop()
+    assert [name for name, _ in camera.calls(start)] == ["Sykean_Stop"]
+    assert camera.HeldCalls() == 1
+
+    camera.ReleaseHang()
+    assert wait_until(lambda: not oculant.sdk_stuck()), "the SDK still stuck once the camera returned the call"
+    assert reader.collect(oculant.EYE_RIGHT, 5) == (None, RIGHT), "the reader works once the call returned"
+
+
+def test_a_stop_before_the_enrollment_began_raises_stopped(reader, camera, hang):
+    reader.init()
+    start = camera.CallCount()
+    # The capture's first SDK call, held until the stop is in.
+    assert hang(b"Sykean_SetCameraParams", -1, 1) == 1
+    outcome = {}
+
+    def capture():
+        try:
+            outcome["images"] = reader.collect(oculant.EYE_BOTH, 20)
+        except BaseException as error:  # judged on the main thread
+            outcome["error"] = error
+
+    thread = threading.Thread(target=capture)
+    thread.start()
+    try:
+        assert camera.WaitHeld(1, 30000) == 1, "the capture's document call held"
+        reader.stop()
+    finally:
+        camera.ReleaseHang()
+        thread.join(30)
+    assert not thread.is_alive()
+    error = outcome.get("error")
+    assert isinstance(error, oculant.StoppedError), outcome
+    assert error.code == oculant.ERR_STOPPED == 50009
+    assert str(error) == "%s (error 50009)" % oculant.error_message(oculant.ERR_STOPPED)
+    assert reader.last_error == oculant.ERR_STOPPED
+    assert not any(name.startswith("Sykean_Enroll") for name, _ in camera.calls(start)), "an enroll call was made"
+
+
+def test_a_process_whose_enroll_call_never_returns_gives_it_up_and_exits():
+    # The camera scripted by the environment alone, as for a host that never
+    # heard of the simulator; the process ends with the call still held.
+    script = (
+        "import ctypes, sys, time\n"
+        "import oculant\n"
+        "with oculant.Reader() as reader:\n"
+        "    reader.init()\n"
+        "    started = time.monotonic()\n"
+        "    try:\n"
+        "        reader.collect(oculant.EYE_BOTH, 20)\n"
+        "    except oculant.SdkHungError as error:\n"
+        "        held = ctypes.CDLL(sys.argv[1]).SySim_HeldCalls()\n"
+        "        print(error.sdk_call, int((time.monotonic() - started) * 1000), held)\n"
+        "    else:\n"
+        "        print('captured')\n"
+    )
+    env = dict(os.environ)
+    for name in ("SYUIRIS_SIM_HANG_MS", "SYUIRIS_SIM_HANG_CALLS"):
+        env.pop(name, None)
+    env["SYUIRIS_SIM_HANG"] = "Sykean_EnrollBothIris"
+    env[oculant.CALL_TIMEOUT_VARIABLE] = str(HELD_BOUND_MS)
+    result = subprocess.run(
+        [sys.executable, "-c", script, SIM_LIBRARY], env=env, capture_output=True, text=True, timeout=30
+    )
+    assert result.returncode == 0, result.stderr
+    call, elapsed_ms, held = result.stdout.split()
+    assert call == "Sykean_EnrollBothIris"
+    assert HELD_BOUND_MS <= int(elapsed_ms) < HELD_BOUND_MS + BOUND_MARGIN_MS
+    assert held == "1", "the call was still held as the process ended"
