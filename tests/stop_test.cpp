@@ -149,6 +149,7 @@ TEST(DestroyDuringACall, AtRandomMomentsOfACaptureNoCrashAndTheCallReturns) {
     std::mt19937 random(7);
     int ended = 0;
     for (int i = 0; i < rounds; ++i) {
+        SySim_Reset(); // a short record; the init below registers the handlers again
         SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, static_cast<int>(random() % 4));
         oculant_reader* reader = oculant_reader_create();
         ASSERT_NE(reader, nullptr);
@@ -159,7 +160,11 @@ TEST(DestroyDuringACall, AtRandomMomentsOfACaptureNoCrashAndTheCallReturns) {
         std::thread capture([&] { result = oculant_collect(reader, OCULANT_EYE_BOTH, 5); });
         // Inside the call once the camera has its first call; then a moment
         // more, drawn at random (pacing, not synchronisation).
-        ASSERT_TRUE(WaitForCall("Sykean_SetCameraParams", from, 20s)) << "round " << i;
+        const Clock::time_point deadline = Clock::now() + 20s;
+        while (SySim_CallCount() == from && Clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+        ASSERT_GT(SySim_CallCount(), from) << "round " << i << ": the capture made no SDK call";
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
         oculant_reader_destroy(reader);
         capture.join();

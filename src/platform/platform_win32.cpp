@@ -114,19 +114,29 @@ std::optional<std::string> EnvironmentVariable(const char* name) {
 }
 
 std::optional<std::string> EnvironmentUtf8(const char* name) {
-    const std::wstring wideName = FromAscii(name);
-    std::vector<wchar_t> value(64, L'\0');
+    // Read at every call that reaches the SDK: a short name and value cost
+    // no allocation. The names are the library's own, ASCII and short.
+    wchar_t wideName[64] = {};
+    for (std::size_t i = 0; i + 1 < sizeof wideName / sizeof wideName[0] && name[i] != '\0'; ++i) {
+        wideName[i] = static_cast<wchar_t>(static_cast<unsigned char>(name[i]));
+    }
+    wchar_t shortValue[64];
+    std::vector<wchar_t> longValue;
+    wchar_t* value = shortValue;
+    DWORD size = static_cast<DWORD>(sizeof shortValue / sizeof shortValue[0]);
     for (;;) {
         SetLastError(ERROR_SUCCESS);
-        const DWORD size = static_cast<DWORD>(value.size());
-        const DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
+        const DWORD length = GetEnvironmentVariableW(wideName, value, size);
         if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
             return std::nullopt;
         }
         if (length < size) {
-            return Utf8Of(std::wstring(value.data(), length));
+            return Utf8Of(std::wstring(value, length));
         }
-        value.assign(length, L'\0'); // too small: `length` is what it needs
+        // Too small: `length` is what it needs, and it may grow meanwhile.
+        longValue.assign(length, L'\0');
+        value = longValue.data();
+        size = length;
     }
 }
 
