@@ -363,6 +363,84 @@ TEST_P(BoundTest, AGivenUpCallOutlivesItsReaderAndTheNextReaderCaptures) {
     ExpectACaptureWithItsOwnImages();
 }
 
+TEST_P(BoundTest, AnEnrollCallNotMadeLeavesNothingOwed) {
+    ASSERT_TRUE(reader->Init());
+    // An earlier capture leaves its enrollment owed for 3 s; the next one's
+    // own stop of it is refused, so it waits for that completion.
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 3000);
+    ASSERT_FALSE(reader->Collect(Oculant::EYE_BOTH, 0));
+    SySim_SetNextResult("Sykean_Stop", 0);
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 50);
+    const int from = SySim_CallCount();
+    std::unique_ptr<Reader>& waiting = reader;
+    bool refused = false;
+    int code = 0;
+    std::thread capture([&] {
+        refused = !waiting->Collect(Oculant::EYE_BOTH, 20);
+        code = waiting->Code();
+    });
+    ASSERT_TRUE(WaitForCall("Sykean_Stop", from, 20s));
+    // Meanwhile a stop of the host's gets stuck: the capture's enroll call,
+    // once the owed completion has come, is not made.
+    ASSERT_EQ(SySim_SetHang("Sykean_Stop", -1, 1), 1);
+    EXPECT_FALSE(reader->Stop());
+    capture.join();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(code, Oculant::IRIS_ERR_SDK_HUNG);
+    SySim_ReleaseHang();
+    ASSERT_TRUE(NothingStuck());
+
+    // No enrollment was made, so none is waited for.
+    const Timed next = Time([&] { return reader->Collect(Oculant::EYE_BOTH, 5); });
+    EXPECT_TRUE(next.ok) << "code " << reader->Code();
+    EXPECT_LT(next.elapsed, 4s) << "it waited for an enrollment that was never made";
+}
+
+TEST_P(BoundTest, ARefusalNamesTheCallStillStuckNotOneThatReturned) {
+    ASSERT_TRUE(reader->Init());
+    ASSERT_EQ(SySim_SetHang("Sykean_EnrollBothIris", -1, 1), 1);
+    ASSERT_FALSE(reader->Collect(Oculant::EYE_BOTH, 20));
+    // A stop stuck as well, for a while: it comes back, the enroll call not.
+    ASSERT_EQ(SySim_SetHang("Sykean_Stop", 1500, 1), 1);
+    EXPECT_FALSE(reader->Stop());
+    EXPECT_EQ(reader->HungCall(), "Sykean_Stop");
+    const Clock::time_point end = Clock::now() + 20s;
+    std::string named;
+    do {
+        EXPECT_FALSE(reader->Init());
+        named = reader->HungCall();
+    } while (named != "Sykean_EnrollBothIris" && Clock::now() < end);
+    EXPECT_EQ(named, "Sykean_EnrollBothIris");
+    EXPECT_EQ(oculant_sdk_stuck(), 1);
+}
+
+TEST_P(BoundTest, AStopMadeBeforeTheEnrollCallAndAnsweredAfterStillStopsIt) {
+    ASSERT_TRUE(reader->Init());
+    // The next capture waits 200 ms for an earlier capture's completion (its
+    // own stop of it refused), then may enroll; the host's stop, made during
+    // that wait, is answered only at 800 ms.
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 200);
+    ASSERT_FALSE(reader->Collect(Oculant::EYE_BOTH, 0));
+    SySim_SetNextResult("Sykean_Stop", 0);
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 300);
+    const int from = SySim_CallCount();
+    const int enrollments = SySim_EnrollCount();
+    std::unique_ptr<Reader>& waiting = reader;
+    bool ok = true;
+    int code = 0;
+    std::thread capture([&] {
+        ok = waiting->Collect(Oculant::EYE_BOTH, 20);
+        code = waiting->Code();
+    });
+    ASSERT_TRUE(WaitForCall("Sykean_Stop", from, 20s));
+    ASSERT_EQ(SySim_SetHang("Sykean_Stop", 800, 1), 1);
+    EXPECT_TRUE(reader->Stop());
+    capture.join();
+    EXPECT_FALSE(ok) << "a capture stopped before its enroll call succeeded";
+    EXPECT_EQ(code, Oculant::IRIS_ERR_STOPPED);
+    EXPECT_EQ(SySim_EnrollCount(), enrollments) << "it made its enroll call";
+}
+
 INSTANTIATE_TEST_SUITE_P(Interfaces, BoundTest, ::testing::Values(Interface::Class, Interface::C));
 
 // --- The setting, read strictly --------------------------------------------------

@@ -1,10 +1,12 @@
-// The enrollment ledger and the registration, on sequences of events,
-// without a camera.
+// The operator's bookkeeping on sequences of events, without a camera: the
+// enrollment ledger, the registration, and which capture a stop ends.
+#include "operator/CaptureStops.h"
 #include "operator/EnrollmentLedger.h"
 #include "operator/Registration.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +99,91 @@ INSTANTIATE_TEST_SUITE_P(
         LedgerCase{"what_a_destroyed_reader_was_owed", "begin end begin end earlier handover:1"},
         LedgerCase{"taken_over_by_the_next_reader", "takeover:2 owes begin earlier earlier own settled"},
         LedgerCase{"taken_over_then_closed", "takeover:3 close settled unowed"}));
+
+// A sequence of a capture's and its stops' events, space-separated:
+//   begin end abort            a capture starts, ends; the reader goes
+//   made:X                     stop X begins
+//   answered:X:A=T             the SDK answers stop X (A 1: accepted), and
+//                              the stopping thread then does T (nothing,
+//                              wake, again)
+//   may=B enter=B              the capture may decide on its enroll call;
+//                              it may make it
+//   returned:A=B               its enroll call returned (A 1: accepted), and
+//                              it must stop again (B)
+struct StopsCase {
+    const char* name;
+    const char* events;
+};
+
+void PrintTo(const StopsCase& c, std::ostream* os) { *os << c.name; }
+
+class CaptureStopsTest : public ::testing::TestWithParam<StopsCase> {};
+
+using Oculant::CaptureStops;
+
+CaptureStops::Then ThenOf(const std::string& word) {
+    return word == "wake"    ? CaptureStops::Then::Wake
+           : word == "again" ? CaptureStops::Then::StopAgain
+                             : CaptureStops::Then::Nothing;
+}
+
+TEST_P(CaptureStopsTest, EachStopEndsTheCaptureItWasMeantFor) {
+    CaptureStops stops;
+    std::map<std::string, CaptureStops::Made> made;
+    std::istringstream events(GetParam().events);
+    std::string event;
+    int step = 0;
+    while (events >> event) {
+        ++step;
+        const std::string at = "event " + std::to_string(step) + ", " + event;
+        const std::size_t equals = event.find('=');
+        const std::string head = event.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : event.substr(equals + 1);
+        if (head == "begin") {
+            stops.Begin();
+        } else if (head == "end") {
+            stops.End();
+        } else if (head == "abort") {
+            stops.Abort();
+        } else if (head.rfind("made:", 0) == 0) {
+            made[head.substr(5)] = stops.StopMade();
+        } else if (head.rfind("answered:", 0) == 0) {
+            const std::string name = head.substr(9, head.find(':', 9) - 9);
+            const bool accepted = head.back() == '1';
+            EXPECT_EQ(stops.Answered(made.at(name), accepted), ThenOf(value)) << at;
+        } else if (head == "may") {
+            EXPECT_EQ(stops.MayEnroll(), value == "1") << at;
+        } else if (head == "enter") {
+            EXPECT_EQ(stops.EnterEnroll(), value == "1") << at;
+        } else if (head.rfind("returned:", 0) == 0) {
+            EXPECT_EQ(stops.EnrollReturned(head.back() == '1'), value == "1") << at;
+        } else {
+            FAIL() << "unknown " << at;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, CaptureStopsTest,
+    ::testing::Values(
+        StopsCase{"a_stop_before_the_enroll_call_means_none", "begin made:a answered:a:1=wake enter=0"},
+        StopsCase{"a_refused_stop_stops_nothing", "begin made:a answered:a:0=wake enter=1 returned:1=0"},
+        StopsCase{"an_unanswered_stop_holds_the_enroll_call_back",
+                  "begin made:a may=0 answered:a:1=wake may=1 enter=0"},
+        StopsCase{"a_stop_during_the_enroll_call_is_made_again_after_it",
+                  "begin enter=1 made:a answered:a:1=nothing returned:1=1"},
+        StopsCase{"no_second_stop_for_a_refused_enroll_call",
+                  "begin enter=1 made:a answered:a:1=nothing returned:0=0"},
+        StopsCase{"made_before_the_call_answered_after_it",
+                  "begin made:a enter=1 returned:1=0 answered:a:1=again"},
+        StopsCase{"after_the_enroll_call_the_sdk_decides",
+                  "begin enter=1 returned:1=0 made:a answered:a:1=nothing"},
+        StopsCase{"a_stop_while_no_capture_runs_is_no_captures",
+                  "made:a begin answered:a:1=nothing may=1 enter=1"},
+        StopsCase{"an_earlier_captures_stop_is_not_this_ones",
+                  "begin made:a end begin may=1 answered:a:1=nothing enter=1"},
+        StopsCase{"destroying_the_reader_ends_this_capture_and_every_later_one",
+                  "begin abort may=1 enter=0 end begin enter=0"}));
 
 // A reader for the registration: it counts what reaches it.
 struct FakeReader {

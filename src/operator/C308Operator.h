@@ -141,6 +141,9 @@ class C308Operator {
     void LateReturn(sdk::Operation operation, int result);
     // A given-up enroll call that was refused after all owes no completion.
     void WithdrawEnrollment();
+    // A stop that got no answer from the SDK: the capture waits for it no
+    // more.
+    void AnswerIfNot(const CaptureStops::Made& made, bool answered);
 
     // Counts a completion and, when it ends the running capture's
     // enrollment, records its outcome and marks the run done; wakes the
@@ -150,9 +153,11 @@ class C308Operator {
 
     // The enroll call's result is known only once it returns, but its
     // completion may come before: the enrollment is counted as started
-    // first and uncounted when the SDK refuses it. False with
-    // IRIS_ERR_STOPPED, and no call, when the capture's stop came first.
-    bool Enroll(sdk::Session& sdk, sdk::Operation eye);
+    // first and uncounted when the SDK refuses it (or the call is not
+    // made). False with IRIS_ERR_STOPPED, and no call, when the capture's
+    // stop came first; a stop still unanswered is waited for, until
+    // `deadline`.
+    bool Enroll(sdk::Session& sdk, sdk::Operation eye, Clock::time_point deadline);
 
     // Before an enrollment starts: asks the SDK to stop the enrollments
     // that still owe a completion and waits for those completions until

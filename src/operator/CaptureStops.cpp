@@ -7,21 +7,28 @@ void CaptureStops::Begin() {
     m_phase = Phase::BeforeEnroll;
     m_stopped = m_closing;
     m_aborted = m_closing;
+    m_unanswered = 0;
 }
 
 void CaptureStops::End() { m_phase = Phase::Idle; }
 
-CaptureStops::Made CaptureStops::StopMade() const {
+CaptureStops::Made CaptureStops::StopMade() {
     if (m_phase == Phase::Idle) {
         // Stops nothing of a capture that starts later.
         return Made{};
     }
+    ++m_unanswered;
     return Made{m_capture, m_phase != Phase::AfterEnroll};
 }
 
-CaptureStops::Then CaptureStops::Accepted(const Made& made) {
+CaptureStops::Then CaptureStops::Answered(const Made& made, bool accepted) {
     if (made.capture == 0 || made.capture != m_capture || m_phase == Phase::Idle) {
         return Then::Nothing;
+    }
+    --m_unanswered;
+    if (!accepted) {
+        // A capture may be waiting for this answer before its enroll call.
+        return m_phase == Phase::BeforeEnroll ? Then::Wake : Then::Nothing;
     }
     switch (m_phase) {
     case Phase::BeforeEnroll:

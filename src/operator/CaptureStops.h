@@ -29,8 +29,13 @@ class CaptureStops {
     void Begin();
     void End();
 
-    Made StopMade() const;
-    Then Accepted(const Made& made);
+    // A stop begins: until it is answered, the capture does not make its
+    // enroll call, so that a stop made before the call stops it whenever
+    // the SDK's answer comes.
+    Made StopMade();
+    // The SDK answered that stop (`accepted` false also when it was given
+    // up or failed).
+    Then Answered(const Made& made, bool accepted);
     // The reader is being destroyed: the running capture ends at once, and
     // so does any that starts later. True when one was running.
     bool Abort();
@@ -39,6 +44,9 @@ class CaptureStops {
     bool Stopped() const { return m_stopped; }
     bool Aborted() const { return m_aborted; }
 
+    // Whether the capture may decide on its enroll call: no stop made for
+    // it is still unanswered.
+    bool MayEnroll() const { return m_unanswered == 0 || m_stopped; }
     // Before the enroll call: false when the capture's stop came first.
     bool EnterEnroll();
     // After it: true when the SDK must be asked to stop again, the stop
@@ -52,6 +60,7 @@ class CaptureStops {
     bool m_stopped = false;
     bool m_aborted = false;
     bool m_closing = false; // aborted for good
+    int m_unanswered = 0;   // stops made for the running capture, not yet answered
 };
 
 } // namespace Oculant

@@ -120,15 +120,18 @@ bool C308Operator::StartEnroll(sdk::Session& sdk) {
         return false;
     }
     // The time-out bounds this wait too, counted from the run's start.
-    return AwaitOwedCompletions(sdk, DeadlineAfter(start, m_nTimeoutSec)) && Enroll(sdk, eye);
+    const Clock::time_point deadline = DeadlineAfter(start, m_nTimeoutSec);
+    return AwaitOwedCompletions(sdk, deadline) && Enroll(sdk, eye, deadline);
 }
 
-bool C308Operator::Enroll(sdk::Session& sdk, sdk::Operation eye) {
+bool C308Operator::Enroll(sdk::Session& sdk, sdk::Operation eye, Clock::time_point deadline) {
     // An accepted enrollment runs on the SDK's thread, in the SDK that this
     // library imports: both stay mapped, even for a capture without Init.
     platform::PinThisModule();
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // A stop made before this call but not yet answered decides it.
+        WaitUntil(lock, deadline, [this] { return m_stops.MayEnroll(); });
         if (!m_stops.EnterEnroll()) {
             // Stopped before any enrollment existed to stop.
             RecordError(IRIS_ERR_STOPPED);
@@ -139,7 +142,16 @@ bool C308Operator::Enroll(sdk::Session& sdk, sdk::Operation eye) {
     // The id the SDK reads is the run's own: a call given up may go on
     // after this reader is gone.
     const std::string enrollId = m_strEnrollId;
-    const int result = sdk.Enroll(eye, enrollId);
+    int result = 0;
+    try {
+        result = sdk.Enroll(eye, enrollId);
+    } catch (const sdk::NotMade&) {
+        // Not made (the SDK stuck, the bound used up): nothing is owed.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ledger.Refused();
+        m_stops.EnrollReturned(false);
+        throw;
+    }
     bool stopAgain = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -33,26 +33,44 @@ bool C308Operator::Stop() {
         std::lock_guard<std::mutex> lock(m_mutex);
         made = m_stops.StopMade();
     }
-    return RunSdk(*bound, [this, made](sdk::Session& sdk) {
-        if (!Accepted(sdk.Stop())) {
-            return false;
-        }
-        CaptureStops::Then then = CaptureStops::Then::Nothing;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            then = m_stops.Accepted(made);
-            if (then == CaptureStops::Then::Wake) {
-                // A capture waiting for an earlier enrollment ends now.
-                m_cond.notify_all();
+    bool answered = false;
+    try {
+        const bool accepted = RunSdk(*bound, [this, made, &answered](sdk::Session& sdk) {
+            const int result = sdk.Stop();
+            CaptureStops::Then then = CaptureStops::Then::Nothing;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                then = m_stops.Answered(made, result >= 1);
+                answered = true;
+                if (then == CaptureStops::Then::Wake) {
+                    // A capture waiting before its enroll call goes on now.
+                    m_cond.notify_all();
+                }
             }
-        }
-        if (then == CaptureStops::Then::StopAgain) {
-            // This stop reached the SDK before the capture's enrollment
-            // began; the SDK's answer to this one is the enrollment's.
-            sdk.Stop();
-        }
-        return true;
-    });
+            if (then == CaptureStops::Then::StopAgain) {
+                // This stop reached the SDK before the capture's enrollment
+                // began; the SDK's answer to this one is the enrollment's.
+                sdk.Stop();
+            }
+            return Accepted(result);
+        });
+        AnswerIfNot(made, answered);
+        return accepted;
+    } catch (...) {
+        AnswerIfNot(made, answered);
+        throw;
+    }
+}
+
+void C308Operator::AnswerIfNot(const CaptureStops::Made& made, bool answered) {
+    if (answered) {
+        return;
+    }
+    // Given up, not made, or failed: the capture need wait for it no more.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stops.Answered(made, false) == CaptureStops::Then::Wake) {
+        m_cond.notify_all();
+    }
 }
 
 void C308Operator::Abort() {

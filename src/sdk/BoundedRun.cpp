@@ -13,22 +13,21 @@ using Clock = RunState::Clock;
 // Calls given up and still inside the SDK, the stops among them: the
 // process's, as the SDK is. Atomics with nothing to destroy, so a thread
 // still inside the SDK at the process's exit finds them intact.
+constexpr int kOperations = static_cast<int>(Operation::Stop) + 1;
 std::atomic<int> g_stuckCalls{0};
-std::atomic<int> g_stuckStops{0};
+std::atomic<int> g_stuckOf[kOperations] = {}; // of each operation
 std::atomic<Operation> g_latestStuck{Operation::InitIris};
+
+std::atomic<int>& StuckOf(Operation operation) { return g_stuckOf[static_cast<int>(operation)]; }
 
 void HoldStuck(Operation operation) {
     g_latestStuck.store(operation);
+    ++StuckOf(operation);
     ++g_stuckCalls;
-    if (operation == Operation::Stop) {
-        ++g_stuckStops;
-    }
 }
 
 void ReleaseStuck(Operation operation) {
-    if (operation == Operation::Stop) {
-        --g_stuckStops;
-    }
+    --StuckOf(operation);
     --g_stuckCalls;
 }
 
@@ -62,11 +61,23 @@ const char* NameOf(Operation operation) {
 
 bool Stuck() { return g_stuckCalls.load() != 0; }
 
-Operation StuckOperation() { return g_latestStuck.load(); }
+Operation StuckOperation() {
+    // The latest given up, while it is still inside; else one that is.
+    const Operation latest = g_latestStuck.load();
+    if (StuckOf(latest).load() > 0) {
+        return latest;
+    }
+    for (int i = 0; i < kOperations; ++i) {
+        if (g_stuckOf[i].load() > 0) {
+            return static_cast<Operation>(i);
+        }
+    }
+    return latest;
+}
 
 bool Admits(Operation operation) {
     // A stop may free a stuck enrollment; a second stuck stop would not.
-    return !Stuck() || (operation == Operation::Stop && g_stuckStops.load() == 0);
+    return !Stuck() || (operation == Operation::Stop && StuckOf(Operation::Stop).load() == 0);
 }
 
 template <class Call> int Session::Invoke(Operation operation, Call call) {
@@ -76,11 +87,13 @@ template <class Call> int Session::Invoke(Operation operation, Call call) {
         if (!Admits(operation)) {
             m_state.operation = StuckOperation();
             m_state.refused = true;
-            throw Abandoned{};
+            throw NotMade{};
         }
         if (m_state.remaining <= Clock::duration::zero()) {
+            // Named for the call that took the bound, not for this one.
+            m_state.operation = m_state.spentBy;
             m_state.refused = true;
-            throw Abandoned{};
+            throw NotMade{};
         }
         m_state.inCall = true;
         m_state.callStart = Clock::now();
@@ -93,6 +106,9 @@ template <class Call> int Session::Invoke(Operation operation, Call call) {
         const std::lock_guard<std::mutex> lock(m_state.mutex);
         m_state.inCall = false;
         m_state.remaining -= Clock::now() - m_state.callStart;
+        if (m_state.remaining <= Clock::duration::zero()) {
+            m_state.spentBy = operation;
+        }
         if (!m_state.abandoned) {
             return result;
         }

@@ -66,8 +66,9 @@ struct RunState;
 // call that returns late hands its result to the reader's LateReturns and
 // throws Abandoned, which unwinds the body without running any more of it.
 // A call that may not be made (the SDK stuck, the bound used up) is not
-// made and throws Abandoned too. Texts are the caller's until the call
-// returns.
+// made and throws NotMade: the host still waits, so the body may undo what
+// it did for the call before it lets NotMade go on. Texts are the caller's
+// until the call returns.
 class Session {
   public:
     explicit Session(RunState& state) : m_state(state) {}
@@ -89,6 +90,7 @@ class Session {
 
 // Unwinds a body whose run the host gave up on, or whose call may not be made.
 struct Abandoned {};
+struct NotMade : Abandoned {};
 
 // How a run ended, for the host.
 struct Outcome {
@@ -116,6 +118,8 @@ struct RunState {
     bool abandoned = false; // the host gave up while `operation` was in the SDK
     bool refused = false;   // `operation` was not made
     bool finished = false;  // the run's thread is done with the body
+    // The call that used the bound up, returning as it ran out.
+    Operation spentBy = Operation::InitIris;
     bool value = false;
     std::exception_ptr error;
     const std::shared_ptr<LateReturns> lateReturns;
