@@ -363,30 +363,66 @@ TEST_P(BoundTest, AGivenUpCallOutlivesItsReaderAndTheNextReaderCaptures) {
     ExpectACaptureWithItsOwnImages();
 }
 
+// A capture on a thread of its own that, before its enroll call, waits for
+// an earlier capture's completion, due `owedMs` on (the capture's own stop
+// of it refused); its own completion comes `ownMs` after its enroll call.
+class WaitingCapture {
+  public:
+    struct Ended {
+        bool ok;
+        int code;
+    };
+
+    WaitingCapture(Reader& reader, int owedMs, int ownMs) : m_reader(reader) {
+        SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, owedMs);
+        m_earlierTimedOut = !m_reader.Collect(Oculant::EYE_BOTH, 0);
+        SySim_SetNextResult("Sykean_Stop", 0);
+        SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, ownMs);
+        m_from = SySim_CallCount();
+        m_thread = std::thread([this] {
+            m_ended.ok = m_reader.Collect(Oculant::EYE_BOTH, 20);
+            m_ended.code = m_reader.Code();
+        });
+    }
+    ~WaitingCapture() { End(); }
+    WaitingCapture(const WaitingCapture&) = delete;
+    WaitingCapture& operator=(const WaitingCapture&) = delete;
+
+    // Once it waits: its stop of the earlier enrollment has been made.
+    ::testing::AssertionResult Waiting() const {
+        if (!m_earlierTimedOut) {
+            return ::testing::AssertionFailure() << "the earlier capture did not leave its enrollment owed";
+        }
+        return WaitForCall("Sykean_Stop", m_from, 20s) ? ::testing::AssertionSuccess()
+                                                       : ::testing::AssertionFailure() << "it never waited";
+    }
+
+    Ended End() {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        return m_ended;
+    }
+
+  private:
+    Reader& m_reader;
+    bool m_earlierTimedOut = false;
+    int m_from = 0;
+    Ended m_ended{true, 0};
+    std::thread m_thread;
+};
+
 TEST_P(BoundTest, AnEnrollCallNotMadeLeavesNothingOwed) {
     ASSERT_TRUE(reader->Init());
-    // An earlier capture leaves its enrollment owed for 3 s; the next one's
-    // own stop of it is refused, so it waits for that completion.
-    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 3000);
-    ASSERT_FALSE(reader->Collect(Oculant::EYE_BOTH, 0));
-    SySim_SetNextResult("Sykean_Stop", 0);
-    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 50);
-    const int from = SySim_CallCount();
-    std::unique_ptr<Reader>& waiting = reader;
-    bool refused = false;
-    int code = 0;
-    std::thread capture([&] {
-        refused = !waiting->Collect(Oculant::EYE_BOTH, 20);
-        code = waiting->Code();
-    });
-    ASSERT_TRUE(WaitForCall("Sykean_Stop", from, 20s));
+    WaitingCapture capture(*reader, 3000, 50);
+    ASSERT_TRUE(capture.Waiting());
     // Meanwhile a stop of the host's gets stuck: the capture's enroll call,
     // once the owed completion has come, is not made.
     ASSERT_EQ(SySim_SetHang("Sykean_Stop", -1, 1), 1);
     EXPECT_FALSE(reader->Stop());
-    capture.join();
-    EXPECT_TRUE(refused);
-    EXPECT_EQ(code, Oculant::IRIS_ERR_SDK_HUNG);
+    const WaitingCapture::Ended ended = capture.End();
+    EXPECT_FALSE(ended.ok);
+    EXPECT_EQ(ended.code, Oculant::IRIS_ERR_SDK_HUNG);
     SySim_ReleaseHang();
     ASSERT_TRUE(NothingStuck());
 
@@ -416,28 +452,16 @@ TEST_P(BoundTest, ARefusalNamesTheCallStillStuckNotOneThatReturned) {
 
 TEST_P(BoundTest, AStopMadeBeforeTheEnrollCallAndAnsweredAfterStillStopsIt) {
     ASSERT_TRUE(reader->Init());
-    // The next capture waits 200 ms for an earlier capture's completion (its
-    // own stop of it refused), then may enroll; the host's stop, made during
-    // that wait, is answered only at 800 ms.
-    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 200);
-    ASSERT_FALSE(reader->Collect(Oculant::EYE_BOTH, 0));
-    SySim_SetNextResult("Sykean_Stop", 0);
-    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 300);
-    const int from = SySim_CallCount();
-    const int enrollments = SySim_EnrollCount();
-    std::unique_ptr<Reader>& waiting = reader;
-    bool ok = true;
-    int code = 0;
-    std::thread capture([&] {
-        ok = waiting->Collect(Oculant::EYE_BOTH, 20);
-        code = waiting->Code();
-    });
-    ASSERT_TRUE(WaitForCall("Sykean_Stop", from, 20s));
+    // The capture may enroll once the earlier completion has come, at 200
+    // ms; the host's stop, made during that wait, is answered at 800 ms.
+    const int enrollments = SySim_EnrollCount() + 1;
+    WaitingCapture capture(*reader, 200, 300);
+    ASSERT_TRUE(capture.Waiting());
     ASSERT_EQ(SySim_SetHang("Sykean_Stop", 800, 1), 1);
     EXPECT_TRUE(reader->Stop());
-    capture.join();
-    EXPECT_FALSE(ok) << "a capture stopped before its enroll call succeeded";
-    EXPECT_EQ(code, Oculant::IRIS_ERR_STOPPED);
+    const WaitingCapture::Ended ended = capture.End();
+    EXPECT_FALSE(ended.ok) << "a capture stopped before its enroll call succeeded";
+    EXPECT_EQ(ended.code, Oculant::IRIS_ERR_STOPPED);
     EXPECT_EQ(SySim_EnrollCount(), enrollments) << "it made its enroll call";
 }
 

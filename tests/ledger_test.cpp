@@ -16,6 +16,16 @@ using Arrival = EnrollmentLedger::Arrival;
 
 namespace {
 
+// Applies each space-separated event of `events` in turn, with the words that
+// name it in a failure.
+template <class Apply> void ForEachEvent(const char* events, Apply apply) {
+    std::istringstream words(events);
+    std::string event;
+    for (int step = 1; words >> event; ++step) {
+        apply(event, "event " + std::to_string(step) + ", " + event);
+    }
+}
+
 // A sequence of events, space-separated, each checked as it is applied:
 //   begin end refused withdraw lost close   the ledger's events
 //   own earlier unowed                      a completion arrives, and is that
@@ -32,12 +42,7 @@ class LedgerTest : public ::testing::TestWithParam<LedgerCase> {};
 
 TEST_P(LedgerTest, EachEventAsTheRuleSays) {
     EnrollmentLedger ledger;
-    std::istringstream events(GetParam().events);
-    std::string event;
-    int step = 0;
-    while (events >> event) {
-        ++step;
-        const std::string at = "event " + std::to_string(step) + ", " + event;
+    ForEachEvent(GetParam().events, [&ledger](const std::string& event, const std::string& at) {
         if (event == "begin") {
             ledger.BeginOwn();
         } else if (event == "end") {
@@ -67,7 +72,7 @@ TEST_P(LedgerTest, EachEventAsTheRuleSays) {
         } else {
             FAIL() << "unknown " << at;
         }
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,12 +135,7 @@ CaptureStops::Then ThenOf(const std::string& word) {
 TEST_P(CaptureStopsTest, EachStopEndsTheCaptureItWasMeantFor) {
     CaptureStops stops;
     std::map<std::string, CaptureStops::Made> made;
-    std::istringstream events(GetParam().events);
-    std::string event;
-    int step = 0;
-    while (events >> event) {
-        ++step;
-        const std::string at = "event " + std::to_string(step) + ", " + event;
+    ForEachEvent(GetParam().events, [&stops, &made](const std::string& event, const std::string& at) {
         const std::size_t equals = event.find('=');
         const std::string head = event.substr(0, equals);
         const std::string value = equals == std::string::npos ? "" : event.substr(equals + 1);
@@ -160,7 +160,7 @@ TEST_P(CaptureStopsTest, EachStopEndsTheCaptureItWasMeantFor) {
         } else {
             FAIL() << "unknown " << at;
         }
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(

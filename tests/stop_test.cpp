@@ -164,7 +164,10 @@ TEST(DestroyDuringACall, AtRandomMomentsOfACaptureNoCrashAndTheCallReturns) {
         while (SySim_CallCount() == from && Clock::now() < deadline) {
             std::this_thread::yield();
         }
-        ASSERT_GT(SySim_CallCount(), from) << "round " << i << ": the capture made no SDK call";
+        if (SySim_CallCount() == from) {
+            capture.detach(); // stuck before its first SDK call: nothing here can end it
+            FAIL() << "round " << i << ": the capture made no SDK call";
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
         oculant_reader_destroy(reader);
         capture.join();
@@ -185,7 +188,10 @@ TEST(DestroyDuringACall, AWaitingCaptureEndsStoppedAndDestroyReturnsSoon) {
     const int from = SySim_CallCount();
     std::atomic<int> result{-1};
     std::thread capture([&] { result = oculant_collect(reader, OCULANT_EYE_BOTH, 600); });
-    ASSERT_TRUE(WaitForCall("Sykean_EnrollBothIris", from, 20s));
+    if (!WaitForCall("Sykean_EnrollBothIris", from, 20s)) {
+        capture.detach(); // stuck before its enroll call: nothing here can end it
+        FAIL() << "the capture never made its enroll call";
+    }
     const Clock::time_point start = Clock::now();
     oculant_reader_destroy(reader);
     EXPECT_LT(Clock::now() - start, 5s) << "not the capture's 600 s";
