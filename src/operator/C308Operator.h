@@ -29,7 +29,7 @@ namespace Oculant {
 //                            Accepted, the bounded runs and what a given-up
 //                            call's late result does
 //   Init.cpp                 Init
-//   StopAndClose.cpp         Stop, Close, Abort
+//   StopAndClose.cpp         Stop, Close, CloseDevice, Abort
 //   EnrollRun.cpp            Collect, CapturedPath, EnrollAndWait,
 //                            StartEnroll, Enroll, AwaitOwedCompletions,
 //                            WaitUntil
@@ -141,6 +141,9 @@ class C308Operator {
     void LateReturn(sdk::Operation operation, int result);
     // A given-up enroll call that was refused after all owes no completion.
     void WithdrawEnrollment();
+    // Closes the device, and settles what the close ended; the SDK's
+    // result.
+    int CloseDevice(sdk::Session& sdk);
     // A stop that got no answer from the SDK: the capture waits for it no
     // more.
     void AnswerIfNot(const CaptureStops::Made& made, bool answered);

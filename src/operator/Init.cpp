@@ -16,11 +16,7 @@ bool C308Operator::Init(long value) {
         return false;
     }
     return RunSdk(*bound, [this, value](sdk::Session& sdk) {
-        // A device that was not open is no failure.
-        if (sdk.CloseIris() >= 1) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_ledger.SettleAfterClose();
-        }
+        CloseDevice(sdk); // a device that was not open is no failure
         if (!PushParams(sdk) || !Accepted(sdk.InitIris(value))) {
             return false;
         }

@@ -9,18 +9,20 @@ bool C308Operator::Close() {
     if (!bound) {
         return false;
     }
-    return RunSdk(*bound, [this](sdk::Session& sdk) {
-        const int result = sdk.CloseIris();
-        if (result >= 1) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            // A run waiting for the earlier enrollments is not woken here:
-            // the close's own failed completions are still on their way, and
-            // one that came after the run's enrollment started would be taken
-            // for its own. Their arrival wakes it.
-            m_ledger.SettleAfterClose();
-        }
-        return result == 1;
-    });
+    return RunSdk(*bound, [this](sdk::Session& sdk) { return CloseDevice(sdk) == 1; });
+}
+
+int C308Operator::CloseDevice(sdk::Session& sdk) {
+    const int result = sdk.CloseIris();
+    if (result >= 1) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // A run waiting for the earlier enrollments is not woken here: the
+        // close's own failed completions are still on their way, and one that
+        // came after the run's enrollment started would be taken for its
+        // own. Their arrival wakes it.
+        m_ledger.SettleAfterClose();
+    }
+    return result;
 }
 
 bool C308Operator::Stop() {

@@ -84,9 +84,7 @@ class CallScope {
 // Runs `call` and returns its result as 1 or 0; an exception becomes 0 with
 // its code recorded on the reader.
 template <class Call> int Guarded(oculant_reader* reader, Call call) noexcept {
-    if (reader == nullptr) {
-        return 0;
-    }
+    // A null reader is never admitted.
     const CallScope scope(reader);
     if (!scope.Admitted()) {
         return 0;
