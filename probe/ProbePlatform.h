@@ -39,6 +39,12 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // A UTF-8 path as the system's file functions take it.
 NativePath FromUtf8(const std::string& utf8);
 
+// The last component of the path the system's file functions would open for
+// `path`: on Windows after its own reading of it (either separator, "." and
+// ".." resolved, trailing dots and spaces dropped) and without a stream's
+// ":name", which is written into that file. Empty when it cannot tell.
+NativePath NameOpened(const NativePath& path);
+
 // Ends the process at once with `code`, running nothing more: for an SDK
 // call that never returns, whose thread no one can stop.
 [[noreturn]] void ExitNow(int code);

@@ -36,6 +36,11 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) { return {argv, ar
 
 NativePath FromUtf8(const std::string& utf8) { return utf8; }
 
+NativePath NameOpened(const NativePath& path) {
+    const std::size_t separator = path.rfind('/');
+    return separator == NativePath::npos ? path : path.substr(separator + 1);
+}
+
 void ExitNow(int code) {
     std::fflush(nullptr);
     _exit(code);

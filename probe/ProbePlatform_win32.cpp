@@ -99,6 +99,24 @@ NativePath FromUtf8(const std::string& utf8) {
     return wide;
 }
 
+NativePath NameOpened(const NativePath& path) {
+    // GetFullPathNameW reads a path as CreateFileW does, without touching
+    // the disk.
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return NativePath();
+    }
+    NativePath full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) {
+        return NativePath();
+    }
+    full.resize(length);
+    const std::size_t separator = full.find_last_of(L"\\/");
+    NativePath name = separator == NativePath::npos ? full : full.substr(separator + 1);
+    return name.substr(0, name.find(L':'));
+}
+
 void ExitNow(int code) {
     std::fflush(nullptr);
     // Not ExitProcess: the SDK's DLL would be told to detach while one of

@@ -118,18 +118,9 @@ probe::platform::NativePath SdkPath() {
     return folder + probe::platform::SdkFileName();
 }
 
-// The SDK itself, or any DLL or program: a report file must not replace one.
-bool WouldOverwriteAProgram(const std::filesystem::path& target) {
-    std::error_code error;
-    if (!std::filesystem::exists(target, error)) {
-        return false;
-    }
-    if (std::filesystem::equivalent(target, std::filesystem::path(SdkPath()), error)) {
-        return true;
-    }
-    // On the native name, which holds any character; Windows opens "x.dll."
-    // and "x.dll " as x.dll.
-    auto name = target.filename().native();
+// A file name's extension, in lower case: on the native name, which holds
+// any character. Windows opens "x.dll." and "x.dll " as x.dll.
+std::string ExtensionOf(probe::platform::NativePath name) {
     while (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
         name.pop_back();
     }
@@ -140,7 +131,34 @@ bool WouldOverwriteAProgram(const std::filesystem::path& target) {
         const bool upper = unit >= 'A' && unit <= 'Z';
         extension += unit < 0x80 ? static_cast<char>(upper ? unit - 'A' + 'a' : unit) : '?';
     }
-    return extension == ".dll" || extension == ".exe" || extension == ".so";
+    return extension;
+}
+
+// ".dll" or ".exe" when the report would be a file of that kind, there or
+// not: a report left under the SDK's name, or any program's, is loaded or
+// run in its place. Both the name as given and the one the system opens:
+// Windows writes "x.dll\." and "x.dll:s" into x.dll.
+std::string ProgramExtensionOf(const std::filesystem::path& target) {
+    for (const auto& name : {target.filename().native(), probe::platform::NameOpened(target.native())}) {
+        std::string extension = ExtensionOf(name);
+        if (extension == ".dll" || extension == ".exe") {
+            return extension;
+        }
+    }
+    return std::string();
+}
+
+// An existing file that is the SDK itself, whatever its name, or a native
+// shared library: a report file must not replace one.
+bool WouldOverwriteAProgram(const std::filesystem::path& target) {
+    std::error_code error;
+    if (!std::filesystem::exists(target, error)) {
+        return false;
+    }
+    if (std::filesystem::equivalent(target, std::filesystem::path(SdkPath()), error)) {
+        return true;
+    }
+    return ExtensionOf(target.filename().native()) == ".so";
 }
 
 bool AskOperator(probe::Eye eye) {
@@ -211,6 +229,11 @@ int main(int argc, char** argv) {
         std::ofstream json;
         if (options.json) {
             const std::filesystem::path target(probe::platform::FromUtf8(*options.json));
+            const std::string extension = ProgramExtensionOf(target);
+            if (!extension.empty()) {
+                return UsageError("--json \"" + *options.json + "\" names a program file (" + extension +
+                                  "); give the report another name");
+            }
             if (WouldOverwriteAProgram(target)) {
                 return UsageError("--json \"" + *options.json +
                                   "\" names a program file, which it would overwrite");

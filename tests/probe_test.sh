@@ -5,14 +5,22 @@
 # as differing, exactly the expected ones as not tried, hold the rest, exit
 # as expected, and write the same verdicts to its JSON document.
 #   probe_test.sh PROBE SDK RUNNER EXIT DIFFERS NOT_TRIED [NAME=VALUE...] -- [ARG...]
+#   probe_test.sh PROBE SDK RUNNER json-names
 # SDK: the file the probe finds under the SDK's name, or '-' for none.
 # DIFFERS and NOT_TRIED: ids separated by ',' ('-' for none). RUNNER: the
 # emulator, or '-' to run natively. EXIT 2: a usage error, one line on
 # standard error and no report. In an ARG, @SDK@ stands for the SDK's path as
 # the probe sees it. Whatever the case, the SDK file must come out unchanged.
+# json-names: each --json name of a table, run from the probe's folder; a
+# name it must refuse exits 2 with the one line that says so and leaves the
+# folder as it was, a name it must accept gets the report.
 set -uo pipefail
-probe=$1 sdk=$2 runner=$3 want_exit=$4 want_differs=$5 want_not_tried=$6
-shift 6
+probe=$1 sdk=$2 runner=$3 want_exit=$4
+shift 4
+if [ "$want_exit" != json-names ]; then
+    want_differs=$1 want_not_tried=$2
+    shift 2
+fi
 env_vars=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     env_vars+=("$1")
@@ -37,6 +45,69 @@ fi
 [ "$sdk" == "-" ] || cp "$sdk" "$folder/$sdk_name"
 sdk_arg=$folder/$sdk_name
 [ "$runner" == "-" ] || sdk_arg='Z:'$(tr / '\\' <<<"$sdk_arg")
+
+if [ "$want_exit" == json-names ]; then
+    command+=("$program")
+    folder_arg=$folder
+    [ "$runner" == "-" ] || folder_arg='Z:'$(tr / '\\' <<<"$folder")
+    # Refused whether or not the file is there: a program's extension in any
+    # case, with the trailing dots and spaces Windows drops from a name, in a
+    # subfolder (which exists, so that writing there would succeed).
+    refused=(SyUIris.dll report.DLL new.exe x.Exe sub/report.dll "$folder_arg/sub/full.Dll"
+        "x.dll." "x.dll " "x.exe. .")
+    # Written, at the path after the '|': a program's extension that is not
+    # the name's last, or that names a folder.
+    accepted=("report.json|report.json" "report.dll.json|report.dll.json" "old.dll/report.json|old.dll/report.json")
+    if [ "$runner" != "-" ]; then
+        # Windows' own reading of a path: either separator, "." and ".."
+        # resolved, and a stream's name after ':' written into the file.
+        refused+=('sub\new.EXE' 'x.dll\.' 'sub\..\y.dll' 'x.dll:report' 'x.dll::$DATA')
+        accepted+=('x.dll\..\back.json|back.json' 'old.dll\inner.json|old.dll/inner.json')
+    fi
+    mkdir "$folder/sub" "$folder/old.dll"
+    failures=0
+    run() {
+        (cd "$folder" && "${command[@]}" --json "$1" >"$scratch/out" 2>"$scratch/err" </dev/null)
+    }
+    listing() { (cd "$folder" && find . | sort); }
+    for name in "${refused[@]}"; do
+        before=$(listing)
+        run "$name"
+        status=$?
+        problems=()
+        [ "$status" -eq 2 ] || problems+=("exit $status, expected 2")
+        [ ! -s "$scratch/out" ] || problems+=("a report on standard output")
+        [ "$(wc -l <"$scratch/err")" -eq 1 ] &&
+            tr -d '\r' <"$scratch/err" |
+            grep -qE '^oculant-probe: --json ".*" names a program file \(\.(dll|exe)\); give the report another name \(try --help\)$' ||
+            problems+=("standard error: $(cat "$scratch/err")")
+        [ "$(listing)" == "$before" ] || problems+=("wrote $(comm -13 <(echo "$before") <(listing) | paste -sd ' ')")
+        [ ! -e "$folder/$name" ] || problems+=("\"$name\" is there")
+        if [ ${#problems[@]} -eq 0 ]; then
+            echo "ok: refused \"$name\": $(cat "$scratch/err")"
+        else
+            echo "FAIL: --json \"$name\": $(IFS=';'; echo "${problems[*]}")"
+            failures=$((failures + 1))
+        fi
+    done
+    for entry in "${accepted[@]}"; do
+        name=${entry%%|*} written=$folder/${entry#*|}
+        run "$name"
+        status=$?
+        problems=()
+        [ "$status" -ne 2 ] || problems+=("exit 2: $(cat "$scratch/err")")
+        [ ! -s "$scratch/err" ] || problems+=("standard error: $(cat "$scratch/err")")
+        python3 -c 'import json, sys; assert json.load(open(sys.argv[1], encoding="utf-8"))["assumptions"]' \
+            "$written" 2>/dev/null || problems+=("no report at ${entry#*|}")
+        if [ ${#problems[@]} -eq 0 ]; then
+            echo "ok: wrote \"$name\""
+        else
+            echo "FAIL: --json \"$name\": $(IFS=';'; echo "${problems[*]}")"
+            failures=$((failures + 1))
+        fi
+    done
+    exit "$failures"
+fi
 args=()
 for arg in "$@"; do
     args+=("${arg//@SDK@/$sdk_arg}")
