@@ -59,10 +59,12 @@ enum EyeMode : int {
     EYE_BOTH = 3,
 };
 
-// The codes GetLastErrorCode returns. The library's own are these;
-// every other code is the SDK's failure result made positive (a result of 0
-// records 0), or a failed completion's status made positive (0 for a
-// positive status other than 1).
+// The codes GetLastErrorCode returns. The library's own are these; every
+// other code is the SDK's failure result made positive, or a failed
+// completion's status made positive. A failure the SDK gives no code for (a
+// result of 0, a status of 0 or above but 1) records IRIS_ERR_SDK_FAILED,
+// so no failure reads as 0. An SDK number can fall in this range (a status
+// of -50003 records 50003): IsLastErrorFromSdk tells them apart.
 enum ErrorCode : int {
     IRIS_ERR_EYE_MODE = 50001,   // the eye mode is not EYE_LEFT, EYE_RIGHT or EYE_BOTH
     IRIS_ERR_IMAGE_FILE = 50002, // the camera reported success, but an image is missing or empty
@@ -76,8 +78,18 @@ enum ErrorCode : int {
     // (OCULANT_SDK_CALL_TIMEOUT_MS), or such a call is still inside it, so
     // no other call was made (GetHungSdkCall names the SDK call).
     IRIS_ERR_SDK_HUNG = 50007,
-    IRIS_ERR_SETTING = 50008, // OCULANT_SDK_CALL_TIMEOUT_MS holds a value that is not a bound
-    IRIS_ERR_STOPPED = 50009, // the capture was stopped before its enrollment began
+    IRIS_ERR_SETTING = 50008,    // OCULANT_SDK_CALL_TIMEOUT_MS holds a value that is not a bound
+    IRIS_ERR_STOPPED = 50009,    // the capture was stopped before its enrollment began
+    IRIS_ERR_SDK_FAILED = 50010, // the camera's SDK reported a failure without a code
+    // Another reader of this process receives the camera's completions
+    // (InitIris and CollectIris, which make no SDK call).
+    IRIS_ERR_NOT_ACTIVE = 50011,
+    // No InitIris has registered the completion handlers in this process, so
+    // no completion could end a capture (CollectIris, which makes no SDK call).
+    IRIS_ERR_NOT_INITIALISED = 50012,
+    // The images folder beside the executable cannot be made, or no file can
+    // be created in it (InitIris, after the SDK's initialisation).
+    IRIS_ERR_IMAGE_FOLDER = 50013,
 };
 
 // The result of a capture. The library fills only the two paths; the buffers
@@ -109,11 +121,17 @@ struct OCULANT_API IrisDataInfo {
 class C308Operator;
 
 // The iris reader. One reader per process: the camera's completions reach
-// only the first reader constructed, while it exists. One capture at a time:
-// InitIris or CollectIris while a capture or InitIris runs returns false at
-// once with IRIS_ERR_BUSY; StopCollect, CleanUp and GetLastErrorCode may be
-// called from another thread while CollectIris blocks. A completion ends
-// only the capture whose enrollment it ends.
+// one reader, the active one: the first constructed, until it is destroyed;
+// then the next that is constructed, calls InitIris or CollectIris. On any
+// other reader those two fail at once with IRIS_ERR_NOT_ACTIVE. One capture
+// at a time: InitIris or CollectIris while a capture or InitIris runs
+// returns false at once with IRIS_ERR_BUSY; StopCollect, CleanUp and
+// GetLastErrorCode may be called from another thread while CollectIris
+// blocks. A completion ends only the capture whose enrollment it ends.
+//
+// A call refused at once records the first that applies of:
+// IRIS_ERR_SDK_HUNG, IRIS_ERR_BUSY, IRIS_ERR_SETTING, IRIS_ERR_NOT_ACTIVE,
+// IRIS_ERR_NOT_INITIALISED.
 //
 // Every SDK call is bounded: each call that reaches the SDK makes its SDK
 // calls on a thread of its own, and they take together at most the call
@@ -143,11 +161,15 @@ class OCULANT_API COculant {
     COculant& operator=(const COculant&) = delete;
 
     // Brings the camera up: closes the device, sends the parameter documents,
-    // initialises it with `value` and registers the completion handlers,
-    // blocking for those SDK calls (at most the call bound). False, with the
-    // SDK's code recorded, when one of them fails; IRIS_ERR_BUSY during a
-    // capture. Call it before capturing. From then on Oculant.dll stays
-    // loaded until the process ends: the SDK holds its handlers.
+    // initialises it with `value`, makes sure the images folder beside the
+    // executable exists and takes a file, and registers the completion
+    // handlers, blocking for those SDK calls (at most the call bound). False,
+    // with the SDK's code recorded, when one of them fails;
+    // IRIS_ERR_IMAGE_FOLDER when the folder cannot be made or written (the
+    // device is then initialised, the handlers not registered);
+    // IRIS_ERR_BUSY during a capture. Call it before capturing. From then on
+    // Oculant.dll stays loaded until the process ends: the SDK holds its
+    // handlers.
     bool InitIris(long value);
 
     // Captures one eye or both (an EyeMode) and blocks until the camera
@@ -160,7 +182,9 @@ class OCULANT_API COculant {
     // (the other eye's path empty); on false, `info` is untouched and the
     // code says why: IRIS_ERR_EYE_MODE, IRIS_ERR_IMAGE_FILE,
     // IRIS_ERR_TIMEOUT, IRIS_ERR_BUSY, IRIS_ERR_SDK_HUNG, IRIS_ERR_SETTING,
-    // IRIS_ERR_STOPPED or the SDK's.
+    // IRIS_ERR_STOPPED, IRIS_ERR_SDK_FAILED, IRIS_ERR_NOT_ACTIVE,
+    // IRIS_ERR_NOT_INITIALISED (no InitIris has succeeded in the process:
+    // no completion could come) or the SDK's.
     bool CollectIris(IrisDataInfo& info, int eyeMode, int timeoutSec);
 
     // Asks the SDK to stop, from any thread, blocking for that SDK call (at
@@ -174,14 +198,22 @@ class OCULANT_API COculant {
     bool StopCollect();
 
     // Closes the device, blocking for that SDK call (at most the call
-    // bound); true only when the SDK reported exactly 1. Records no SDK code.
-    // Allowed during a capture, which then ends by the camera's completion
-    // or its time-out.
+    // bound); true only when the SDK reported exactly 1. Otherwise its code
+    // is recorded: a negative result made positive, IRIS_ERR_SDK_FAILED for
+    // 0 or a result above 1. Allowed during a capture, which then ends by the
+    // camera's completion or its time-out.
     bool CleanUp();
 
-    // The last error code recorded (see ErrorCode), 0 if none; a success
-    // never resets it. Any thread; returns at once.
+    // The last error code recorded on the reader (see ErrorCode), by any
+    // thread's call, 0 if none; a success never resets it. Any thread;
+    // returns at once.
     int GetLastErrorCode() const;
+
+    // Whether that code is the SDK's own number (a failed result or status
+    // made positive) rather than one of the library's: an SDK code can fall
+    // in the library's range. False while the code is 0. Any thread; returns
+    // at once.
+    bool IsLastErrorFromSdk() const;
 
     // The SDK operation ("Sykean_EnrollBothIris", ...) that the latest
     // IRIS_ERR_SDK_HUNG recorded on this reader was about: static text,

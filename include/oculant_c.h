@@ -9,13 +9,23 @@
  * string layout. Every function uses the platform's one C calling
  * convention (x64: the Microsoft x64 convention on Windows).
  *
- * Threads: one reader per process. The camera's completions reach the first
- * reader created, while it exists; a reader created while another exists
- * never receives them, even after the other is destroyed: destroy a reader
- * before creating the next. One capture at a time: oculant_init or
- * oculant_collect while a capture or an oculant_init runs returns 0 at once
- * with OCULANT_ERR_BUSY. oculant_stop, oculant_cleanup and oculant_last_error
- * may be called from another thread while oculant_collect blocks.
+ * Threads: one reader per process. The camera's completions reach one
+ * reader, the active one: the first created, until it is destroyed; then
+ * the next that is created or calls oculant_init or oculant_collect. On any
+ * other reader those two return 0 at once with OCULANT_ERR_NOT_ACTIVE, making
+ * no SDK call. One capture at a time: oculant_init or oculant_collect while
+ * a capture or an oculant_init runs returns 0 at once with OCULANT_ERR_BUSY.
+ * oculant_stop, oculant_cleanup and oculant_last_error may be called from
+ * another thread while oculant_collect blocks.
+ *
+ * Codes: each thread has its own, as with Windows' GetLastError:
+ * oculant_last_error gives the code of the calling thread's latest call on
+ * the reader that recorded one, never another thread's (a stop refused on
+ * one thread does not replace the failed capture's code on another). The
+ * reader's own last code, whichever thread recorded it, is
+ * oculant_reader_last_error. A call refused at once records the first that
+ * applies of: OCULANT_ERR_SDK_HUNG, OCULANT_ERR_BUSY, OCULANT_ERR_SETTING,
+ * OCULANT_ERR_NOT_ACTIVE, OCULANT_ERR_NOT_INITIALISED.
  *
  * Bounds: the SDK calls of each call that reaches the SDK (oculant_init,
  * oculant_collect, oculant_stop, oculant_cleanup) are made on a thread of
@@ -65,7 +75,12 @@ extern "C" {
 
 /* The codes oculant_last_error returns. The library's own are these; any
  * other non-zero code is the SDK's failure result made positive, or a failed
- * completion's status made positive. oculant_error_message describes each. */
+ * completion's status made positive. A failure the SDK gives no code for (a
+ * result of 0, a status of 0 or above but 1) records OCULANT_ERR_SDK_FAILED:
+ * no failure reads as OCULANT_OK. An SDK number can fall in this range (a
+ * status of -50003 records 50003): oculant_last_error_from_sdk tells them
+ * apart. oculant_error_message describes each code, oculant_error_name
+ * names it. */
 #define OCULANT_OK 0
 #define OCULANT_ERR_EYE_MODE 50001   /* the eye mode is not LEFT, RIGHT or BOTH */
 #define OCULANT_ERR_IMAGE_FILE 50002 /* the camera reported success, but an image is missing or empty */
@@ -76,6 +91,13 @@ extern "C" {
 #define OCULANT_ERR_SDK_HUNG 50007   /* the SDK did not return from a call within the call bound */
 #define OCULANT_ERR_SETTING 50008    /* OCULANT_SDK_CALL_TIMEOUT_MS holds a value that is not a bound */
 #define OCULANT_ERR_STOPPED 50009    /* the capture was stopped before its enrollment began */
+#define OCULANT_ERR_SDK_FAILED 50010 /* the camera's SDK reported a failure without a code */
+/* Another reader of this process receives the camera's completions. */
+#define OCULANT_ERR_NOT_ACTIVE 50011
+/* No oculant_init has registered the completion handlers in this process. */
+#define OCULANT_ERR_NOT_INITIALISED 50012
+/* The images folder beside the executable cannot be made or written. */
+#define OCULANT_ERR_IMAGE_FOLDER 50013
 
 /* A reader: the camera's state for one host. Opaque. */
 typedef struct oculant_reader oculant_reader;
@@ -95,10 +117,13 @@ OCULANT_C_API oculant_reader* oculant_reader_create(void);
 OCULANT_C_API void oculant_reader_destroy(oculant_reader* reader);
 
 /* Brings the camera up: closes the device, sends the parameter documents,
- * initialises it with `value` and registers the completion handlers, on the
- * calling thread. 1 on success; 0 on failure, with the code recorded. From
- * then on (and from the first enrollment any capture starts) Oculant.dll
- * stays loaded until the process ends. */
+ * initialises it with `value`, makes sure the images folder beside the
+ * executable exists and takes a file (one is created there and removed),
+ * and registers the completion handlers. 1 on success; 0 on failure, with
+ * the code recorded: the SDK's, OCULANT_ERR_IMAGE_FOLDER (the device is
+ * then initialised, the handlers not registered), or a refusal. From then on
+ * (and from the first enrollment any capture starts) Oculant.dll stays
+ * loaded until the process ends. */
 OCULANT_C_API int oculant_init(oculant_reader* reader, long value);
 
 /* Captures one eye or both (OCULANT_EYE_*) and blocks until the camera
@@ -108,8 +133,10 @@ OCULANT_C_API int oculant_init(oculant_reader* reader, long value);
  * completion, for at most `timeout_sec` from the call; its own enrollment
  * then has the whole `timeout_sec` again, so such a call can block for up to
  * twice it. 1 when every image of the mode was saved (ask
- * oculant_image_path_*); 0 otherwise, with the code recorded. Call
- * oculant_init first: without it no capture succeeds. */
+ * oculant_image_path_*); 0 otherwise, with the code recorded. Until an
+ * oculant_init has succeeded in the process it returns 0 at once with
+ * OCULANT_ERR_NOT_INITIALISED, making no SDK call: no completion could
+ * come. */
 OCULANT_C_API int oculant_collect(oculant_reader* reader, int eye_mode, int timeout_sec);
 
 /* Asks the SDK to stop, from any thread, blocking for that SDK call (at most
@@ -122,16 +149,29 @@ OCULANT_C_API int oculant_collect(oculant_reader* reader, int eye_mode, int time
  * changes nothing of the next one. */
 OCULANT_C_API int oculant_stop(oculant_reader* reader);
 
-/* Closes the device; 1 only when the SDK reported exactly 1. Records no SDK
- * code (OCULANT_ERR_SDK_HUNG and OCULANT_ERR_SETTING it does). Allowed during
- * a capture, which then ends by the camera's completion or its time-out. */
+/* Closes the device; 1 only when the SDK reported exactly 1. Otherwise 0,
+ * with the code recorded: a negative result made positive,
+ * OCULANT_ERR_SDK_FAILED for 0 or a result above 1. Allowed during a
+ * capture, which then ends by the camera's completion or its time-out. */
 OCULANT_C_API int oculant_cleanup(oculant_reader* reader);
 
-/* The last code recorded on the reader, 0 if none; a success never resets
- * it. Any thread; returns at once. NULL: OCULANT_ERR_NO_MEMORY, as the one
+/* The code of the calling thread's latest call on the reader that recorded
+ * one, 0 if none did; a success never resets it. Another thread's calls
+ * never change it. Returns at once. NULL: OCULANT_ERR_NO_MEMORY, as the one
  * null reader a host can hold is the one oculant_reader_create could not
  * make; OCULANT_ERR_BUSY while the reader is being destroyed. */
 OCULANT_C_API int oculant_last_error(const oculant_reader* reader);
+
+/* 1 when that code is the SDK's own number (its failed result or
+ * completion status made positive), 0 when it is one of the library's
+ * codes, 0 or there is none. Returns at once. */
+OCULANT_C_API int oculant_last_error_from_sdk(const oculant_reader* reader);
+
+/* The last code recorded on the reader by any thread's call, or by a
+ * completion, 0 if none; a success never resets it. Any thread; returns at
+ * once. NULL and while the reader is being destroyed: as
+ * oculant_last_error. */
+OCULANT_C_API int oculant_reader_last_error(const oculant_reader* reader);
 
 /* The full path of an image of the reader's latest capture: `eye` is
  * OCULANT_EYE_LEFT or OCULANT_EYE_RIGHT. Without loss, whatever characters
@@ -156,6 +196,12 @@ OCULANT_C_API size_t oculant_image_path_utf16(const oculant_reader* reader, int 
 
 /* A short English description of a code: static text, never NULL. */
 OCULANT_C_API const char* oculant_error_message(int code);
+
+/* The name of a code as this header defines it, "OCULANT_ERR_TIMEOUT" for
+ * OCULANT_ERR_TIMEOUT and "OCULANT_OK" for 0, so that a log carries a stable
+ * token: static text. NULL for any code this header does not define, which
+ * can only be the SDK's. */
+OCULANT_C_API const char* oculant_error_name(int code);
 
 /* The SDK operation ("Sykean_EnrollBothIris", ...) that the latest
  * OCULANT_ERR_SDK_HUNG recorded on the reader was about: static text, NULL

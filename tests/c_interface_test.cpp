@@ -88,14 +88,15 @@ TEST(CInterface, VersionIsTheHeadersAndMessagesAreNeverNull) {
     std::set<std::string> own;
     for (const int code : {OCULANT_OK, OCULANT_ERR_EYE_MODE, OCULANT_ERR_IMAGE_FILE, OCULANT_ERR_TIMEOUT,
                            OCULANT_ERR_BUSY, OCULANT_ERR_NO_MEMORY, OCULANT_ERR_SYSTEM, OCULANT_ERR_SDK_HUNG,
-                           OCULANT_ERR_SETTING, OCULANT_ERR_STOPPED}) {
+                           OCULANT_ERR_SETTING, OCULANT_ERR_STOPPED, OCULANT_ERR_SDK_FAILED,
+                           OCULANT_ERR_NOT_ACTIVE, OCULANT_ERR_NOT_INITIALISED, OCULANT_ERR_IMAGE_FOLDER}) {
         ASSERT_NE(oculant_error_message(code), nullptr);
         own.insert(oculant_error_message(code));
     }
     const std::string sdk = oculant_error_message(7);
-    EXPECT_EQ(own.size(), 10u) << "each of the library's codes has its own text";
+    EXPECT_EQ(own.size(), 14u) << "each of the library's codes has its own text";
     EXPECT_EQ(own.count(sdk), 0u);
-    for (const int code : {1, 4, 22, 50000, 50010, INT_MAX, INT_MIN, -1}) {
+    for (const int code : {1, 4, 22, 50000, 50014, INT_MAX, INT_MIN, -1}) {
         ASSERT_NE(oculant_error_message(code), nullptr) << code;
         EXPECT_EQ(oculant_error_message(code), sdk) << code;
     }
@@ -212,7 +213,11 @@ TEST_F(CInterfaceTest, StopFromAnotherThreadEndsTheCaptureAndOthersAreRefusedMea
     SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 60000);
     const int from = SySim_CallCount();
     std::atomic<int> collected{-1};
-    std::thread capture([&] { collected = oculant_collect(reader.get(), OCULANT_EYE_BOTH, 60); });
+    std::atomic<int> captureCode{-1};
+    std::thread capture([&] {
+        collected = oculant_collect(reader.get(), OCULANT_EYE_BOTH, 60);
+        captureCode = oculant_last_error(reader.get());
+    });
     ASSERT_TRUE(WaitForCall("Sykean_EnrollBothIris", from, 30s));
 
     EXPECT_EQ(oculant_collect(reader.get(), OCULANT_EYE_LEFT, 1), 0);
@@ -222,7 +227,10 @@ TEST_F(CInterfaceTest, StopFromAnotherThreadEndsTheCaptureAndOthersAreRefusedMea
     EXPECT_EQ(oculant_stop(reader.get()), 1);
     capture.join();
     EXPECT_EQ(collected.load(), 0);
-    EXPECT_EQ(oculant_last_error(reader.get()), -SYSIM_STATUS_STOPPED) << "the camera's stopped status";
+    EXPECT_EQ(captureCode.load(), -SYSIM_STATUS_STOPPED)
+        << "the camera's stopped status, on the capture's thread";
+    EXPECT_EQ(oculant_last_error(reader.get()), OCULANT_ERR_BUSY) << "this thread's own";
+    EXPECT_EQ(oculant_reader_last_error(reader.get()), -SYSIM_STATUS_STOPPED) << "the reader's latest";
     ExpectNoPath();
 }
 
@@ -282,13 +290,16 @@ TEST_F(CInterfaceTest, SdkRefusalsOfStopAndCleanUp) {
     SySim_SetNextResult("Sykean_Stop", -9);
     EXPECT_EQ(oculant_stop(reader.get()), 0);
     EXPECT_EQ(oculant_last_error(reader.get()), 9);
+    EXPECT_EQ(oculant_last_error_from_sdk(reader.get()), 1);
     SySim_SetNextResult("Sykean_CloseIris", 2);
     EXPECT_EQ(oculant_cleanup(reader.get()), 0) << "only exactly 1 is a close";
-    EXPECT_EQ(oculant_last_error(reader.get()), 9) << "a close records nothing";
+    EXPECT_EQ(oculant_last_error(reader.get()), OCULANT_ERR_SDK_FAILED) << "a failed close says why";
+    EXPECT_EQ(oculant_last_error_from_sdk(reader.get()), 0);
     EXPECT_EQ(oculant_cleanup(reader.get()), 1);
+    EXPECT_EQ(oculant_last_error(reader.get()), OCULANT_ERR_SDK_FAILED) << "a success resets nothing";
     SySim_SetNextResult("Sykean_InitIris", 0);
     EXPECT_EQ(oculant_init(reader.get(), 0), 0);
-    EXPECT_EQ(oculant_last_error(reader.get()), 0) << "a result of 0 records 0";
+    EXPECT_EQ(oculant_last_error(reader.get()), OCULANT_ERR_SDK_FAILED) << "a result of 0 is no success";
 }
 
 TEST_F(CInterfaceTest, AnExceptionInsideTheLibraryBecomesACodeOnTheReader) {

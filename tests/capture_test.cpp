@@ -127,33 +127,16 @@ TEST_P(InitRefusalTest, StopsAtTheRefusedCallWithItsCode) {
     EXPECT_EQ(static_cast<std::size_t>(SySim_CallCount() - before), c.callsMade);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, InitRefusalTest,
-                         ::testing::Values(InitCase{"Sykean_CloseIris", 0, true, 9, 6},
-                                           InitCase{"Sykean_CloseIris", -2, true, 9, 6},
-                                           InitCase{"Sykean_SetCameraParams", -5, false, 5, 2},
-                                           InitCase{"Sykean_SetIrisParams", 0, false, 0, 3},
-                                           InitCase{"Sykean_InitIris", -5, false, 5, 4},
-                                           InitCase{"Sykean_InitIris", 0, false, 0, 4},
-                                           InitCase{"Sykean_InitIris", 7, true, 9, 6},
-                                           InitCase{"Sykean_SetEnrollBothCallBack", 0, true, 9, 6}));
-
-TEST_F(CaptureTest, AFailedInitRegistersNoHandlerSoACaptureTimesOut) {
-    SySim_SetNextResult("Sykean_InitIris", -5);
-    ASSERT_FALSE(reader->InitIris(0));
-    SySim_SetResult("Sykean_EnrollBothIris", 1); // a camera that enrolls all the same
-    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
-    EXPECT_FALSE(Capture(Oculant::EYE_BOTH, 1).ok);
-    EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
-}
-
-TEST_F(CaptureTest, ACaptureBeforeAnyInitIrisTimesOut) {
-    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
-    const Outcome outcome = Capture(Oculant::EYE_LEFT, 1);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(reader->GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
-    EXPECT_GE(outcome.elapsed, 1s);
-    ExpectRecordUntouched();
-}
+INSTANTIATE_TEST_SUITE_P(
+    Calls, InitRefusalTest,
+    ::testing::Values(InitCase{"Sykean_CloseIris", 0, true, 9, 6},
+                      InitCase{"Sykean_CloseIris", -2, true, 9, 6},
+                      InitCase{"Sykean_SetCameraParams", -5, false, 5, 2},
+                      InitCase{"Sykean_SetIrisParams", 0, false, Oculant::IRIS_ERR_SDK_FAILED, 3},
+                      InitCase{"Sykean_InitIris", -5, false, 5, 4},
+                      InitCase{"Sykean_InitIris", 0, false, Oculant::IRIS_ERR_SDK_FAILED, 4},
+                      InitCase{"Sykean_InitIris", 7, true, 9, 6},
+                      InitCase{"Sykean_SetEnrollBothCallBack", 0, true, 9, 6}));
 
 TEST_F(CaptureTest, ASecondInitIrisClosesAndRegistersAgain) {
     Init();
@@ -227,12 +210,15 @@ TEST_P(EyeModeTest, ACompletionInsideTheEnrollCallEndsTheRunWithoutWaiting) {
 TEST_P(EyeModeTest, AFailedCompletionEndsTheRunAtOnceAsAFailure) {
     Init();
     SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 50);
-    const std::pair<int, int> statuses[] = {{-12, 12}, {0, 0}, {2, 0}, {INT_MIN, INT_MAX}, {INT_MAX, 0}};
+    constexpr int kNoCode = Oculant::IRIS_ERR_SDK_FAILED;
+    const std::pair<int, int> statuses[] = {{-12, 12},          {0, kNoCode},       {2, kNoCode},
+                                            {INT_MIN, INT_MAX}, {INT_MAX, kNoCode}, {-50003, 50003}};
     for (const auto& [status, code] : statuses) {
         SySim_SetStatus(status);
         const Outcome outcome = Capture(GetParam().eyeMode, 600);
         EXPECT_FALSE(outcome.ok) << "status " << status;
         EXPECT_EQ(reader->GetLastErrorCode(), code) << "status " << status;
+        EXPECT_EQ(reader->IsLastErrorFromSdk(), status < 0) << "status " << status;
         EXPECT_LT(outcome.elapsed, 60s) << "not the whole time-out";
         ExpectRecordUntouched();
     }
@@ -288,11 +274,15 @@ INSTANTIATE_TEST_SUITE_P(
     Calls, StartRefusalTest,
     ::testing::Values(
         StartCase{Oculant::EYE_BOTH, "Sykean_SetCameraParams", -5, 5, {kCamera}},
-        StartCase{Oculant::EYE_LEFT, "Sykean_SetIrisParams", 0, 0, {kCamera, kIris}},
+        StartCase{
+            Oculant::EYE_LEFT, "Sykean_SetIrisParams", 0, Oculant::IRIS_ERR_SDK_FAILED, {kCamera, kIris}},
         StartCase{
             Oculant::EYE_BOTH, "Sykean_EnrollBothIris", -3, 3, {kCamera, kIris, "Sykean_EnrollBothIris"}},
-        StartCase{
-            Oculant::EYE_BOTH, "Sykean_EnrollBothIris", 0, 0, {kCamera, kIris, "Sykean_EnrollBothIris"}},
+        StartCase{Oculant::EYE_BOTH,
+                  "Sykean_EnrollBothIris",
+                  0,
+                  Oculant::IRIS_ERR_SDK_FAILED,
+                  {kCamera, kIris, "Sykean_EnrollBothIris"}},
         StartCase{
             Oculant::EYE_LEFT, "Sykean_EnrollLeftIris", -8, 8, {kCamera, kIris, "Sykean_EnrollLeftIris"}},
         StartCase{Oculant::EYE_RIGHT,
@@ -671,17 +661,6 @@ TEST_F(CaptureTest, AnErrorCodeSurvivesALaterSuccess) {
     EXPECT_EQ(reader->GetLastErrorCode(), 12);
     EXPECT_EQ(info.strLeftImagePath, kLeftPath);
     EXPECT_EQ(info.strRightImagePath, kRightPath);
-}
-
-TEST_F(CaptureTest, OnlyTheFirstReaderReceivesCompletions) {
-    Init();
-    COculant second;
-    ASSERT_TRUE(second.InitIris(0));
-    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
-    IrisDataInfo other;
-    EXPECT_FALSE(second.CollectIris(other, Oculant::EYE_BOTH, 1));
-    EXPECT_EQ(second.GetLastErrorCode(), Oculant::IRIS_ERR_TIMEOUT);
-    EXPECT_TRUE(Capture(Oculant::EYE_BOTH, 10).ok) << "the first reader still captures";
 }
 
 } // namespace

@@ -13,10 +13,12 @@
 #include <climits>
 
 // The code recorded for a failed SDK result or completion status r: -r when
-// r is negative, INT_MAX for INT_MIN (which has no positive counterpart), 0
-// otherwise. Written here apart from the library's own rule, which the tests
-// check against it.
-constexpr int ExpectedFailureCode(int r) { return r == INT_MIN ? INT_MAX : r < 0 ? -r : 0; }
+// r is negative, INT_MAX for INT_MIN (which has no positive counterpart),
+// IRIS_ERR_SDK_FAILED otherwise, so that no failure reads as 0. Written here
+// apart from the library's own rule, which the tests check against it.
+constexpr int ExpectedFailureCode(int r) {
+    return r == INT_MIN ? INT_MAX : r < 0 ? -r : static_cast<int>(Oculant::IRIS_ERR_SDK_FAILED);
+}
 
 // Leaves `code` (1 or more) as the reader's last error, through a stop the
 // camera refuses with -code. One SDK call, Sykean_Stop.

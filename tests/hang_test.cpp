@@ -3,6 +3,7 @@
 // it has returned; through the class and through the C interface.
 #include "Oculant.h"
 #include "SyUIrisSim.h"
+#include "either_interface.h"
 #include "oculant_c.h"
 #include "sim_calls.h"
 #include "test_support.h"
@@ -21,6 +22,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using either::Call;
+using either::Interface;
+using either::Make;
+using either::MakeReader;
+using either::Name;
+using either::Reader;
+using either::Time;
+using either::Timed;
+
 constexpr const char* kBoundVariable = "OCULANT_SDK_CALL_TIMEOUT_MS";
 constexpr auto kBound = 1000ms;
 // What a given-up call may take beyond its bound: a thread's start and a
@@ -28,102 +38,6 @@ constexpr auto kBound = 1000ms;
 constexpr auto kMargin = 1500ms;
 // A call refused at once makes no SDK call and waits for nothing.
 constexpr auto kAtOnce = 500ms;
-
-// One reader, through either interface.
-class Reader {
-  public:
-    virtual ~Reader() = default;
-    virtual bool Init() = 0;
-    virtual bool Collect(int eyeMode, int timeoutSec) = 0;
-    virtual bool Stop() = 0;
-    virtual bool CleanUp() = 0;
-    virtual int Code() const = 0;
-    virtual std::string HungCall() const = 0;
-};
-
-class ClassReader final : public Reader {
-  public:
-    bool Init() override { return m_reader.InitIris(0); }
-    bool Collect(int eyeMode, int timeoutSec) override {
-        Oculant::IrisDataInfo info;
-        return m_reader.CollectIris(info, eyeMode, timeoutSec);
-    }
-    bool Stop() override { return m_reader.StopCollect(); }
-    bool CleanUp() override { return m_reader.CleanUp(); }
-    int Code() const override { return m_reader.GetLastErrorCode(); }
-    std::string HungCall() const override {
-        const char* name = m_reader.GetHungSdkCall();
-        return name != nullptr ? name : "";
-    }
-
-  private:
-    Oculant::COculant m_reader;
-};
-
-class CReader final : public Reader {
-  public:
-    CReader() : m_reader(oculant_reader_create()) {}
-    ~CReader() override { oculant_reader_destroy(m_reader); }
-    CReader(const CReader&) = delete;
-    CReader& operator=(const CReader&) = delete;
-    bool Init() override { return oculant_init(m_reader, 0) == 1; }
-    bool Collect(int eyeMode, int timeoutSec) override {
-        return oculant_collect(m_reader, eyeMode, timeoutSec) == 1;
-    }
-    bool Stop() override { return oculant_stop(m_reader) == 1; }
-    bool CleanUp() override { return oculant_cleanup(m_reader) == 1; }
-    int Code() const override { return oculant_last_error(m_reader); }
-    std::string HungCall() const override {
-        const char* name = oculant_hung_call(m_reader);
-        return name != nullptr ? name : "";
-    }
-
-  private:
-    oculant_reader* m_reader;
-};
-
-enum class Interface { Class, C };
-
-std::unique_ptr<Reader> MakeReader(Interface which) {
-    if (which == Interface::Class) {
-        return std::make_unique<ClassReader>();
-    }
-    return std::make_unique<CReader>();
-}
-
-enum class Call { Init, Collect, Stop, CleanUp };
-
-const char* Name(Call call) {
-    static const char* const kNames[] = {"InitIris", "CollectIris", "StopCollect", "CleanUp"};
-    return kNames[static_cast<int>(call)];
-}
-
-struct Timed {
-    bool ok;
-    Clock::duration elapsed;
-};
-
-template <class Run> Timed Time(Run run) {
-    const Clock::time_point start = Clock::now();
-    const bool ok = run();
-    return {ok, Clock::now() - start};
-}
-
-Timed Make(Reader& reader, Call call, int eyeMode = Oculant::EYE_BOTH, int timeoutSec = 20) {
-    return Time([&] {
-        switch (call) {
-        case Call::Init:
-            return reader.Init();
-        case Call::Collect:
-            return reader.Collect(eyeMode, timeoutSec);
-        case Call::Stop:
-            return reader.Stop();
-        case Call::CleanUp:
-            return reader.CleanUp();
-        }
-        return false;
-    });
-}
 
 // Waits, within a deadline, until the reader's calls reach the SDK again,
 // as an InitIris that is no longer refused shows.

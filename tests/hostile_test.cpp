@@ -90,8 +90,9 @@ TEST_P(HostileResultTest, DefinedResultAndCode) {
         EXPECT_EQ(reader.GetLastErrorCode(), kEarlierCode);
         break;
     case Rule::ExactlyOne:
+        // A result other than 1 fails, and a failure says why.
         EXPECT_EQ(ok, result == 1);
-        EXPECT_EQ(reader.GetLastErrorCode(), kEarlierCode);
+        EXPECT_EQ(reader.GetLastErrorCode(), result == 1 ? kEarlierCode : failureCode);
         break;
     case Rule::Success:
         if (op.call == Call::CollectIris) {

@@ -43,14 +43,16 @@ struct C308OperatorProbe {
         std::lock_guard<std::mutex> lock(op.m_mutex);
         return op.m_stResult.strRightImagePath;
     }
-    // FillResultPaths as a completion handler calls it: under the lock.
-    static bool FillResultPaths(C308Operator& op, C308Operator::ImageCheck check) {
+    // FillResultPaths as a completion handler calls it: under the lock, its
+    // code recorded.
+    static bool FillResultPaths(C308Operator& op,
+                                C308Operator::ImageCheck check = &C308Operator::CheckImageFile) {
         std::lock_guard<std::mutex> lock(op.m_mutex);
-        return op.FillResultPaths(check);
-    }
-    static bool FillResultPaths(C308Operator& op) {
-        std::lock_guard<std::mutex> lock(op.m_mutex);
-        return op.FillResultPaths();
+        const int code = op.FillResultPaths(check);
+        if (code != 0) {
+            op.RecordError(code);
+        }
+        return code == 0;
     }
 };
 

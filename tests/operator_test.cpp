@@ -29,8 +29,9 @@ TEST_P(SdkFailureCodeTest, FailedResultBecomesItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, SdkFailureCodeTest,
-                         ::testing::Values(CodeCase{0, 0}, CodeCase{-1, 1}, CodeCase{-5, 5},
-                                           CodeCase{-INT_MAX, INT_MAX}, CodeCase{INT_MIN, INT_MAX}));
+                         ::testing::Values(CodeCase{0, Oculant::IRIS_ERR_SDK_FAILED}, CodeCase{-1, 1},
+                                           CodeCase{-5, 5}, CodeCase{-INT_MAX, INT_MAX},
+                                           CodeCase{INT_MIN, INT_MAX}));
 
 class CompletionFailureCodeTest : public ::testing::TestWithParam<CodeCase> {};
 
@@ -39,8 +40,10 @@ TEST_P(CompletionFailureCodeTest, FailedStatusBecomesItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, CompletionFailureCodeTest,
-                         ::testing::Values(CodeCase{0, 0}, CodeCase{2, 0}, CodeCase{3, 0},
-                                           CodeCase{INT_MAX, 0}, CodeCase{-12, 12},
+                         ::testing::Values(CodeCase{0, Oculant::IRIS_ERR_SDK_FAILED},
+                                           CodeCase{2, Oculant::IRIS_ERR_SDK_FAILED},
+                                           CodeCase{3, Oculant::IRIS_ERR_SDK_FAILED},
+                                           CodeCase{INT_MAX, Oculant::IRIS_ERR_SDK_FAILED}, CodeCase{-12, 12},
                                            CodeCase{INT_MIN, INT_MAX}));
 
 class RegistrationTest : public ::testing::Test {

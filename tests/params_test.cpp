@@ -257,8 +257,11 @@ void PrintTo(const PushCase& c, std::ostream* os) {
 
 // A push as Init and a capture make it: on a bounded run's own thread.
 bool Push(C308Operator& op) {
-    const Oculant::sdk::Outcome outcome = Oculant::sdk::RunBounded(
-        std::chrono::seconds(30), nullptr, [&op](Oculant::sdk::Session& sdk) { return op.PushParams(sdk); });
+    const Oculant::sdk::Outcome outcome =
+        Oculant::sdk::RunBounded(std::chrono::seconds(30), nullptr, [&op](Oculant::sdk::Session& sdk) {
+            Oculant::CallError call;
+            return op.PushParams(sdk, call);
+        });
     return outcome.finished && outcome.value;
 }
 
@@ -292,9 +295,11 @@ TEST_P(PushParamsTest, SendsBothDocumentsAndRecordsTheFailedCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SdkResults, PushParamsTest,
-                         ::testing::Values(PushCase{0, 0, false, 0, false}, PushCase{-5, 0, false, 5, false},
+                         ::testing::Values(PushCase{0, 0, false, Oculant::IRIS_ERR_SDK_FAILED, false},
+                                           PushCase{-5, 0, false, 5, false},
                                            PushCase{INT_MIN, 0, false, INT_MAX, false},
-                                           PushCase{2, -3, false, 3, true}, PushCase{1, 0, false, 0, true},
+                                           PushCase{2, -3, false, 3, true},
+                                           PushCase{1, 0, false, Oculant::IRIS_ERR_SDK_FAILED, true},
                                            PushCase{1, 1, true, 50003, true},
                                            PushCase{INT_MAX, 7, true, 50003, true}));
 

@@ -68,7 +68,8 @@ TEST_P(StopCollectTest, ResultAndRecordedCode) {
 
 INSTANTIATE_TEST_SUITE_P(SdkResults, StopCollectTest,
                          ::testing::Values(StopCase{1, true, 9}, StopCase{2, true, 9},
-                                           StopCase{INT_MAX, true, 9}, StopCase{0, false, 0},
+                                           StopCase{INT_MAX, true, 9},
+                                           StopCase{0, false, Oculant::IRIS_ERR_SDK_FAILED},
                                            StopCase{-7, false, 7}, StopCase{-1, false, 1},
                                            StopCase{-INT_MAX, false, INT_MAX},
                                            StopCase{INT_MIN, false, INT_MAX}));
@@ -76,13 +77,14 @@ INSTANTIATE_TEST_SUITE_P(SdkResults, StopCollectTest,
 struct CleanUpCase {
     int sdkResult;
     bool expected;
+    int code; // recorded when it fails
 };
 
 void PrintTo(const CleanUpCase& c, std::ostream* os) { *os << "Sykean_CloseIris returns " << c.sdkResult; }
 
 class CleanUpTest : public ReaderTest, public ::testing::WithParamInterface<CleanUpCase> {};
 
-TEST_P(CleanUpTest, TrueOnlyForExactlyOneAndRecordsNothing) {
+TEST_P(CleanUpTest, TrueOnlyForExactlyOneAndAFailureSaysWhy) {
     const CleanUpCase c = GetParam();
     for (int earlier : {0, 9}) {
         SySim_Reset();
@@ -93,7 +95,8 @@ TEST_P(CleanUpTest, TrueOnlyForExactlyOneAndRecordsNothing) {
         SySim_SetNextResult("Sykean_CloseIris", c.sdkResult);
 
         EXPECT_EQ(reader.CleanUp(), c.expected);
-        EXPECT_EQ(reader.GetLastErrorCode(), earlier);
+        EXPECT_EQ(reader.GetLastErrorCode(), c.expected ? earlier : c.code);
+        EXPECT_EQ(reader.IsLastErrorFromSdk(), c.expected ? earlier != 0 : c.sdkResult < 0);
 
         const auto calls = RecordedCalls();
         ASSERT_FALSE(calls.empty());
@@ -104,8 +107,11 @@ TEST_P(CleanUpTest, TrueOnlyForExactlyOneAndRecordsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SdkResults, CleanUpTest,
-                         ::testing::Values(CleanUpCase{1, true}, CleanUpCase{2, false}, CleanUpCase{0, false},
-                                           CleanUpCase{-3, false}, CleanUpCase{INT_MAX, false},
-                                           CleanUpCase{INT_MIN, false}));
+                         ::testing::Values(CleanUpCase{1, true, 0},
+                                           CleanUpCase{2, false, Oculant::IRIS_ERR_SDK_FAILED},
+                                           CleanUpCase{0, false, Oculant::IRIS_ERR_SDK_FAILED},
+                                           CleanUpCase{-3, false, 3},
+                                           CleanUpCase{INT_MAX, false, Oculant::IRIS_ERR_SDK_FAILED},
+                                           CleanUpCase{INT_MIN, false, INT_MAX}));
 
 } // namespace

@@ -7,6 +7,7 @@ namespace Oculant {
 
 std::atomic<C308Operator*> g_pActiveOperator{nullptr};
 Registration<C308Operator> g_registration{g_pActiveOperator};
+std::atomic<bool> g_bHandlersRegistered{false};
 
 // Where the result of a given-up call goes when the SDK returns it after
 // all: the thread that made the call holds this, never the operator, which
@@ -51,12 +52,11 @@ class C308Operator::Anchor final : public sdk::LateReturns {
 };
 
 C308Operator::C308Operator() : m_anchor(std::make_shared<Anchor>(this)) {
+    // It depends on the executable alone: a capture's paths are right
+    // whichever reader initialised the SDK.
+    InitImageDir();
     // Last step, so that a registered operator is always fully constructed.
-    // The SDK is the process's: what it owes a destroyed reader comes first,
-    // and is no capture's of this one.
-    if (g_registration.Register(this, [this](std::uint64_t owed) { m_ledger.TakeOver(owed); })) {
-        m_anchor->Registered();
-    }
+    TakeRegistration();
 }
 
 C308Operator::~C308Operator() {
@@ -72,34 +72,58 @@ C308Operator::~C308Operator() {
     });
 }
 
-bool C308Operator::Accepted(int result) {
+bool C308Operator::TakeRegistration() {
+    if (g_pActiveOperator.load() == this) {
+        return true;
+    }
+    // The SDK is the process's: what it owes a destroyed reader comes first,
+    // and is no capture's of this one.
+    const bool taken = g_registration.Register(this, [this](std::uint64_t owed) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ledger.TakeOver(owed);
+    });
+    if (taken) {
+        m_anchor->Registered();
+    }
+    return taken;
+}
+
+void C308Operator::Record(CallError& call, RecordedError error) {
+    m_error.store(error);
+    call.Store(error);
+}
+
+bool C308Operator::Accepted(int result, CallError& call) {
     if (result >= 1) {
         return true;
     }
-    RecordError(SdkFailureCode(result));
+    Record(call, RecordedError{SdkFailureCode(result), IsSdksCode(result)});
     return false;
 }
 
-std::optional<std::chrono::milliseconds> C308Operator::BoundFor(sdk::Operation operation) {
+bool C308Operator::SdkAdmits(sdk::Operation operation, CallError& call) {
+    if (sdk::Admits(operation)) {
+        return true;
+    }
+    RecordHung(sdk::StuckOperation(), call);
+    return false;
+}
+
+std::optional<std::chrono::milliseconds> C308Operator::Bound(CallError& call) {
     const std::optional<std::chrono::milliseconds> bound = sdk::CallBound();
     if (!bound) {
         // Refused rather than taken as the default: a bound the host did not
         // mean would hold its station for longer than it planned.
-        RecordError(IRIS_ERR_SETTING);
-        return std::nullopt;
-    }
-    if (!sdk::Admits(operation)) {
-        RecordHung(sdk::StuckOperation());
-        return std::nullopt;
+        Record(call, IRIS_ERR_SETTING);
     }
     return bound;
 }
 
 std::shared_ptr<sdk::LateReturns> C308Operator::LateReturns() const { return m_anchor; }
 
-void C308Operator::RecordHung(sdk::Operation operation) {
+void C308Operator::RecordHung(sdk::Operation operation, CallError& call) {
     m_pHungCall.store(sdk::NameOf(operation));
-    RecordError(IRIS_ERR_SDK_HUNG);
+    Record(call, IRIS_ERR_SDK_HUNG);
 }
 
 void C308Operator::LateReturn(sdk::Operation operation, int result) {

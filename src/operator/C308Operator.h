@@ -3,6 +3,7 @@
 #ifndef OCULANT_OPERATOR_C308OPERATOR_H
 #define OCULANT_OPERATOR_C308OPERATOR_H
 
+#include "CallError.h"
 #include "CaptureStops.h"
 #include "EnrollmentLedger.h"
 #include "Oculant.h"
@@ -25,9 +26,10 @@ namespace Oculant {
 // (camera_id "sy308"). The reader facades own one each.
 //
 // Its members are defined in:
-//   C308Operator.cpp         the registration (constructor, destructor),
-//                            Accepted, the bounded runs and what a given-up
-//                            call's late result does
+//   C308Operator.cpp         the registration (constructor, destructor,
+//                            TakeRegistration), recording a code, Accepted,
+//                            the refusals, the bounded runs and what a
+//                            given-up call's late result does
 //   Init.cpp                 Init
 //   StopAndClose.cpp         Stop, Close, CloseDevice, Abort
 //   EnrollRun.cpp            Collect, CapturedPath, EnrollAndWait,
@@ -44,8 +46,9 @@ namespace Oculant {
 // it.
 class C308Operator {
   public:
-    // Registers itself for the camera's completions if no operator is
-    // registered yet. Makes no SDK call and starts no thread.
+    // Derives the images folder and registers itself for the camera's
+    // completions if no operator is registered yet. Makes no SDK call and
+    // starts no thread.
     C308Operator();
     // Drops the registration if it holds it, after a completion handler
     // that is working on this operator has finished. Makes no SDK call.
@@ -54,19 +57,24 @@ class C308Operator {
     C308Operator(const C308Operator&) = delete;
     C308Operator& operator=(const C308Operator&) = delete;
 
-    // Closes the device, sends both documents, initialises the device and
-    // registers the completion handlers, on the call's SDK thread. False
-    // with IRIS_ERR_BUSY while a capture or another Init runs.
-    bool Init(long value);
+    // Each public call records its codes as the reader's and as `call`'s,
+    // whichever of its threads records them.
 
-    // Closes the device; true when the SDK reported exactly 1. Records no
-    // SDK code. Allowed during a capture.
-    bool Close();
+    // Closes the device, sends both documents, initialises the device,
+    // checks the images folder and registers the completion handlers, on
+    // the call's SDK thread. False with IRIS_ERR_BUSY while a capture or
+    // another Init runs, IRIS_ERR_NOT_ACTIVE while another operator has the
+    // registration.
+    bool Init(long value, CallError& call);
+
+    // Closes the device; true when the SDK reported exactly 1, otherwise
+    // its code is recorded. Allowed during a capture.
+    bool Close(CallError& call);
 
     // Asks the SDK to stop; true when it accepted. An accepted stop ends the
     // running capture it was meant for (CaptureStops). Allowed during a
     // capture, and the one call tried while the SDK is stuck.
-    bool Stop();
+    bool Stop(CallError& call);
 
     // The reader is going: the running capture ends at once, after a stop
     // of the SDK's if any SDK call may be made. Makes no SDK call when no
@@ -74,9 +82,11 @@ class C308Operator {
     void Abort();
 
     // One capture: runs EnrollAndWait on a worker and, on true, copies the
-    // image paths into `info`. On false `info` is untouched. False with
-    // IRIS_ERR_BUSY, at once, while another capture or Init runs.
-    bool Collect(IrisDataInfo& info, int eyeMode, int timeoutSec);
+    // image paths into `info`. On false `info` is untouched. False at once,
+    // with no SDK call, with IRIS_ERR_BUSY while another capture or Init
+    // runs, IRIS_ERR_NOT_ACTIVE while another operator has the registration,
+    // IRIS_ERR_NOT_INITIALISED before any Init registered the handlers.
+    bool Collect(IrisDataInfo& info, int eyeMode, int timeoutSec, CallError& call);
 
     // The native path of the left or the right image of the latest capture
     // that started: empty while it runs, after it failed, and for an eye it
@@ -86,11 +96,11 @@ class C308Operator {
     // The capture body, on the call's SDK thread: starts the enrollment and
     // waits for its completion. True only when the camera reported success
     // and every image of the eye mode is there.
-    bool EnrollAndWait(sdk::Session& sdk);
+    bool EnrollAndWait(sdk::Session& sdk, CallError& call);
 
     // Sends both documents, waits for what earlier enrollments still owe,
     // then makes the enroll call for the eye mode.
-    bool StartEnroll(sdk::Session& sdk);
+    bool StartEnroll(sdk::Session& sdk, CallError& call);
 
     // The completion handlers' entry, on the SDK's thread: finds the
     // registered operator, once, and counts the completion on it.
@@ -98,42 +108,52 @@ class C308Operator {
 
     // Builds both parameter documents and sends them, the camera document
     // first.
-    bool PushParams(sdk::Session& sdk);
+    bool PushParams(sdk::Session& sdk, CallError& call);
 
     // Derives the images folder from the host executable's path.
     void InitImageDir();
 
-    // Stores and checks the image paths of a finished enrollment; true when
-    // every image of the eye mode is there. The caller holds m_mutex.
+    // Stores and checks the image paths of a finished enrollment; 0 when
+    // every image of the eye mode is there, else the code to record. The
+    // caller holds m_mutex.
     using ImageCheck = bool (*)(const platform::NativePath& path);
-    bool FillResultPaths(ImageCheck check = &CheckImageFile);
+    int FillResultPaths(ImageCheck check = &CheckImageFile);
 
     // True when the file that the native path names opens and is not empty.
     static bool CheckImageFile(const platform::NativePath& path);
 
-    int ErrorCode() const { return m_nErrorCode.load(); }
-    void RecordError(int code) { m_nErrorCode.store(code); }
+    int ErrorCode() const { return m_error.load().code; }
+    bool ErrorFromSdk() const { return m_error.load().fromSdk; }
+    // Records one of the library's codes as the reader's and as `call`'s.
+    void Record(CallError& call, int code) { Record(call, RecordedError{code, false}); }
+    void Record(CallError& call, RecordedError error);
+    // As the reader's alone.
+    void RecordError(int code) { m_error.store(RecordedError{code, false}); }
     // The SDK operation the latest IRIS_ERR_SDK_HUNG was about: static text,
     // null before any.
     const char* HungCall() const { return m_pHungCall.load(); }
     // True when an SDK call's result is 1 or more; otherwise records it by
     // the SDK result rule.
-    bool Accepted(int result);
+    bool Accepted(int result, CallError& call);
 
   private:
     friend struct C308OperatorProbe; // tests look at the state
     using Clock = std::chrono::steady_clock;
     class Anchor;
 
+    // False, with IRIS_ERR_SDK_HUNG recorded, when the SDK is stuck and
+    // `operation` may not be made.
+    bool SdkAdmits(sdk::Operation operation, CallError& call);
     // The bound for this public call's SDK calls, or nothing, with
-    // IRIS_ERR_SETTING recorded, when the setting cannot be read; nothing,
-    // with IRIS_ERR_SDK_HUNG, when the SDK is stuck and `operation` may not
-    // be made.
-    std::optional<std::chrono::milliseconds> BoundFor(sdk::Operation operation);
+    // IRIS_ERR_SETTING recorded, when the setting cannot be read.
+    std::optional<std::chrono::milliseconds> Bound(CallError& call);
+    // Whether this operator receives the camera's completions: it holds the
+    // registration, or takes it now that nobody does.
+    bool TakeRegistration();
     // Runs `body` bounded; its result, or false with IRIS_ERR_SDK_HUNG when
     // the run was given up or a call of it could not be made.
-    template <class Body> bool RunSdk(std::chrono::milliseconds bound, Body body);
-    void RecordHung(sdk::Operation operation);
+    template <class Body> bool RunSdk(std::chrono::milliseconds bound, CallError& call, Body body);
+    void RecordHung(sdk::Operation operation, CallError& call);
     // The anchor, as the bounded runs take it.
     std::shared_ptr<sdk::LateReturns> LateReturns() const;
     // A given-up call's result that came after all, while this operator
@@ -160,14 +180,14 @@ class C308Operator {
     // made). False with IRIS_ERR_STOPPED, and no call, when the capture's
     // stop came first; a stop still unanswered is waited for, until
     // `deadline`.
-    bool Enroll(sdk::Session& sdk, sdk::Operation eye, Clock::time_point deadline);
+    bool Enroll(sdk::Session& sdk, sdk::Operation eye, Clock::time_point deadline, CallError& call);
 
     // Before an enrollment starts: asks the SDK to stop the enrollments
     // that still owe a completion and waits for those completions until
     // `deadline`, or until the capture is stopped. False when they did not
     // all come (they are then taken as lost, with IRIS_ERR_TIMEOUT), or
     // with IRIS_ERR_STOPPED.
-    bool AwaitOwedCompletions(sdk::Session& sdk, Clock::time_point deadline);
+    bool AwaitOwedCompletions(sdk::Session& sdk, Clock::time_point deadline, CallError& call);
 
     // Waits on m_cond until `done()`, until `deadline`; true when done. The
     // caller holds m_mutex.
@@ -180,7 +200,7 @@ class C308Operator {
     std::condition_variable m_cond;
 
     // Atomic: recorded by all three threads, read by the host's at any time.
-    std::atomic<int> m_nErrorCode{0};
+    std::atomic<RecordedError> m_error{RecordedError{}};
     // Atomic: set with each IRIS_ERR_SDK_HUNG, read at any time.
     std::atomic<const char*> m_pHungCall{nullptr};
     // Atomic: set while Init or a capture runs, so neither starts inside the
@@ -196,11 +216,12 @@ class C308Operator {
     int m_nEyeMode = 0;     // m_mutex for writes and the SDK thread's reads
     int m_nTimeoutSec = 20; // host's thread before the worker; then the worker's
 
-    // The images folder: set by Init (host's thread), read by the SDK's
+    // The images folder: set at construction, read by Init, by the SDK's
     // thread at a completion and by CapturedPath. m_mutex.
     std::string m_strImageDir; // the host's text of the folder
-    // The two image files as native paths, wide on Windows, losing no
-    // character of the folder.
+    // The folder and the two image files as native paths, wide on Windows,
+    // losing no character of the folder.
+    platform::NativePath m_wstrImageDir;
     platform::NativePath m_wstrLeftImage;
     platform::NativePath m_wstrRightImage;
 
@@ -228,28 +249,35 @@ class C308Operator {
     // Which capture a stop belongs to. The host's threads (Collect, Stop,
     // Abort) and the capture's SDK thread. m_mutex.
     CaptureStops m_stops;
+    // The running capture's own error, which its completion records too:
+    // set by Collect for the capture's life. m_mutex.
+    CallError* m_pCaptureCall = nullptr;
 
     // Where a given-up call's late result finds this operator, for as long
     // as it lives. Set at construction.
     std::shared_ptr<Anchor> m_anchor;
 };
 
-template <class Body> bool C308Operator::RunSdk(std::chrono::milliseconds bound, Body body) {
+template <class Body> bool C308Operator::RunSdk(std::chrono::milliseconds bound, CallError& call, Body body) {
     const sdk::Outcome outcome = sdk::RunBounded(bound, LateReturns(), body);
     if (!outcome.finished) {
-        RecordHung(outcome.hung);
+        RecordHung(outcome.hung, call);
         return false;
     }
     return outcome.value;
 }
 
 // The operator that the camera's completions reach: the first one
-// constructed in the process, until it is destroyed. Not an owner.
+// constructed in the process, until it is destroyed; then the next that
+// takes the registration. Not an owner.
 extern std::atomic<C308Operator*> g_pActiveOperator;
 // Held by a completion handler for all its work, and by an operator's
 // constructor and destructor as they take and drop the registration; it
 // keeps what the camera still owed a destroyed operator for the next one.
 extern Registration<C308Operator> g_registration;
+// Set once an Init has registered the completion handlers with the SDK,
+// which keeps them for the process: before that no completion can come.
+extern std::atomic<bool> g_bHandlersRegistered;
 
 } // namespace Oculant
 

@@ -16,12 +16,18 @@ void C308Operator::CountCompletion(int status) {
     // Owed to nobody (an enrollment taken as lost, or one a close ended) it
     // changes nothing, but a run waiting after that close may go on now.
     if (m_ledger.Arrive() == EnrollmentLedger::Arrival::Own) {
-        if (status == 1) {
-            m_bCaptured = FillResultPaths();
-        } else {
-            // A failed enrollment ends the run at once, as a failure.
-            RecordError(CompletionFailureCode(status));
-            m_bCaptured = false;
+        // A failed enrollment ends the run at once, as a failure.
+        const RecordedError failure = status == 1
+                                          ? RecordedError{FillResultPaths(), false}
+                                          : RecordedError{CompletionFailureCode(status), IsSdksCode(status)};
+        m_bCaptured = failure.code == 0;
+        if (!m_bCaptured) {
+            // The running capture's error; none when the capture that began
+            // this enrollment ended by an exception.
+            m_error.store(failure);
+            if (m_pCaptureCall != nullptr) {
+                m_pCaptureCall->Store(failure);
+            }
         }
         m_bDone = true;
     }

@@ -6,14 +6,27 @@
 
 namespace Oculant {
 
-bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec) {
-    const BusyScope busy(m_bBusy);
-    if (!busy.Held()) {
-        RecordError(IRIS_ERR_BUSY);
+bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec, CallError& call) {
+    if (!SdkAdmits(sdk::Operation::SetCameraParams, call)) {
         return false;
     }
-    const std::optional<std::chrono::milliseconds> bound = BoundFor(sdk::Operation::SetCameraParams);
+    const BusyScope busy(m_bBusy);
+    if (!busy.Held()) {
+        Record(call, IRIS_ERR_BUSY);
+        return false;
+    }
+    const std::optional<std::chrono::milliseconds> bound = Bound(call);
     if (!bound) {
+        return false;
+    }
+    // Refused at once rather than after a whole time-out that no completion
+    // could end.
+    if (!TakeRegistration()) {
+        Record(call, IRIS_ERR_NOT_ACTIVE);
+        return false;
+    }
+    if (!g_bHandlersRegistered.load()) {
+        Record(call, IRIS_ERR_NOT_INITIALISED);
         return false;
     }
     {
@@ -24,15 +37,18 @@ bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec) {
         m_bCapturedLeft = false;
         m_bCapturedRight = false;
         m_stops.Begin();
+        m_pCaptureCall = &call;
     }
     m_nTimeoutSec = timeoutSec;
 
     bool captured = false;
     try {
-        captured = RunSdk(*bound, [this](sdk::Session& sdk) { return EnrollAndWait(sdk); });
+        captured =
+            RunSdk(*bound, call, [this, &call](sdk::Session& sdk) { return EnrollAndWait(sdk, call); });
     } catch (...) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stops.End();
+        m_pCaptureCall = nullptr;
         throw;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -40,6 +56,7 @@ bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec) {
     // Given up inside its enroll call, the capture's enrollment may still
     // complete: owed, it is an earlier one's for the next capture.
     m_ledger.EndOwn();
+    m_pCaptureCall = nullptr;
     if (captured) {
         info.strLeftImagePath = m_stResult.strLeftImagePath;
         info.strRightImagePath = m_stResult.strRightImagePath;
@@ -71,7 +88,7 @@ std::chrono::steady_clock::time_point DeadlineAfter(std::chrono::steady_clock::t
 
 } // namespace
 
-bool C308Operator::EnrollAndWait(sdk::Session& sdk) {
+bool C308Operator::EnrollAndWait(sdk::Session& sdk, CallError& call) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bDone = false;
@@ -80,7 +97,7 @@ bool C308Operator::EnrollAndWait(sdk::Session& sdk) {
         m_stResult.strRightImagePath.clear();
     }
     // Without the lock: the SDK may complete before the enroll call returns.
-    if (!StartEnroll(sdk)) {
+    if (!StartEnroll(sdk, call)) {
         return false;
     }
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -89,19 +106,19 @@ bool C308Operator::EnrollAndWait(sdk::Session& sdk) {
     // From here on, a late completion of this enrollment is owed to no run.
     m_ledger.EndOwn();
     if (!m_bDone && m_stops.Aborted()) {
-        RecordError(IRIS_ERR_STOPPED);
+        Record(call, IRIS_ERR_STOPPED);
         return false;
     }
     if (!done) {
-        RecordError(IRIS_ERR_TIMEOUT);
+        Record(call, IRIS_ERR_TIMEOUT);
         return false;
     }
     return m_bCaptured;
 }
 
-bool C308Operator::StartEnroll(sdk::Session& sdk) {
+bool C308Operator::StartEnroll(sdk::Session& sdk, CallError& call) {
     const Clock::time_point start = Clock::now();
-    if (!PushParams(sdk)) {
+    if (!PushParams(sdk, call)) {
         return false;
     }
     sdk::Operation eye = sdk::Operation::EnrollBothIris;
@@ -115,15 +132,16 @@ bool C308Operator::StartEnroll(sdk::Session& sdk) {
     case EYE_BOTH:
         break;
     default:
-        RecordError(IRIS_ERR_EYE_MODE);
+        Record(call, IRIS_ERR_EYE_MODE);
         return false;
     }
     // The time-out bounds this wait too, counted from the run's start.
     const Clock::time_point deadline = DeadlineAfter(start, m_nTimeoutSec);
-    return AwaitOwedCompletions(sdk, deadline) && Enroll(sdk, eye, deadline);
+    return AwaitOwedCompletions(sdk, deadline, call) && Enroll(sdk, eye, deadline, call);
 }
 
-bool C308Operator::Enroll(sdk::Session& sdk, sdk::Operation eye, Clock::time_point deadline) {
+bool C308Operator::Enroll(sdk::Session& sdk, sdk::Operation eye, Clock::time_point deadline,
+                          CallError& call) {
     // An accepted enrollment runs on the SDK's thread, in the SDK that this
     // library imports: both stay mapped, even for a capture without Init.
     platform::PinThisModule();
@@ -133,7 +151,7 @@ bool C308Operator::Enroll(sdk::Session& sdk, sdk::Operation eye, Clock::time_poi
         WaitUntil(lock, deadline, [this] { return m_stops.MayEnroll(); });
         if (!m_stops.EnterEnroll()) {
             // Stopped before any enrollment existed to stop.
-            RecordError(IRIS_ERR_STOPPED);
+            Record(call, IRIS_ERR_STOPPED);
             return false;
         }
         m_ledger.BeginOwn();
@@ -165,14 +183,14 @@ bool C308Operator::Enroll(sdk::Session& sdk, sdk::Operation eye, Clock::time_poi
         // enrollment: its completion, a stopped one, ends the run.
         sdk.Stop();
     }
-    return Accepted(result);
+    return Accepted(result, call);
 }
 
-bool C308Operator::AwaitOwedCompletions(sdk::Session& sdk, Clock::time_point deadline) {
+bool C308Operator::AwaitOwedCompletions(sdk::Session& sdk, Clock::time_point deadline, CallError& call) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stops.Stopped()) {
-            RecordError(IRIS_ERR_STOPPED);
+            Record(call, IRIS_ERR_STOPPED);
             return false;
         }
         if (!m_ledger.Owes()) {
@@ -186,14 +204,14 @@ bool C308Operator::AwaitOwedCompletions(sdk::Session& sdk, Clock::time_point dea
     const bool settled = WaitUntil(lock, deadline, [this] { return !m_ledger.Owes() || m_stops.Stopped(); });
     if (m_stops.Stopped()) {
         // The host's stop, meant for this capture: what is owed still comes.
-        RecordError(IRIS_ERR_STOPPED);
+        Record(call, IRIS_ERR_STOPPED);
         return false;
     }
     // Whatever has not come by now is lost: one bounded wait, then the count
     // starts afresh, so a camera that drops completions costs no more.
     m_ledger.WriteOffLost();
     if (!settled) {
-        RecordError(IRIS_ERR_TIMEOUT);
+        Record(call, IRIS_ERR_TIMEOUT);
     }
     return settled;
 }

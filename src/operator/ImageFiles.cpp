@@ -16,11 +16,12 @@ void C308Operator::InitImageDir() {
     const platform::NativePath right = native + platform::FromAscii(kRightImageName);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_strImageDir = text;
+    m_wstrImageDir = native;
     m_wstrLeftImage = left;
     m_wstrRightImage = right;
 }
 
-bool C308Operator::FillResultPaths(ImageCheck check) {
+int C308Operator::FillResultPaths(ImageCheck check) {
     // Written in place: the run emptied the paths and kept their storage.
     std::string& left = m_stResult.strLeftImagePath;
     std::string& right = m_stResult.strRightImagePath;
@@ -43,13 +44,9 @@ bool C308Operator::FillResultPaths(ImageCheck check) {
         imagesPresent = check(m_wstrLeftImage) && check(m_wstrRightImage);
         break;
     default:
-        RecordError(IRIS_ERR_EYE_MODE);
-        return false;
+        return IRIS_ERR_EYE_MODE;
     }
-    if (!imagesPresent) {
-        RecordError(IRIS_ERR_IMAGE_FILE);
-    }
-    return imagesPresent;
+    return imagesPresent ? 0 : IRIS_ERR_IMAGE_FILE;
 }
 
 bool C308Operator::CheckImageFile(const platform::NativePath& path) {

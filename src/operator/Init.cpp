@@ -5,28 +5,46 @@
 
 namespace Oculant {
 
-bool C308Operator::Init(long value) {
-    const BusyScope busy(m_bBusy);
-    if (!busy.Held()) {
-        RecordError(IRIS_ERR_BUSY);
+bool C308Operator::Init(long value, CallError& call) {
+    if (!SdkAdmits(sdk::Operation::CloseIris, call)) {
         return false;
     }
-    const std::optional<std::chrono::milliseconds> bound = BoundFor(sdk::Operation::CloseIris);
+    const BusyScope busy(m_bBusy);
+    if (!busy.Held()) {
+        Record(call, IRIS_ERR_BUSY);
+        return false;
+    }
+    const std::optional<std::chrono::milliseconds> bound = Bound(call);
     if (!bound) {
         return false;
     }
-    return RunSdk(*bound, [this, value](sdk::Session& sdk) {
+    // Initialised, this reader would still never hear of a completion.
+    if (!TakeRegistration()) {
+        Record(call, IRIS_ERR_NOT_ACTIVE);
+        return false;
+    }
+    platform::NativePath folder;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        folder = m_wstrImageDir;
+    }
+    return RunSdk(*bound, call, [this, value, &call, folder](sdk::Session& sdk) {
         CloseDevice(sdk); // a device that was not open is no failure
-        if (!PushParams(sdk) || !Accepted(sdk.InitIris(value))) {
+        if (!PushParams(sdk, call) || !Accepted(sdk.InitIris(value), call)) {
             return false;
         }
-        // The images folder is in place before any completion can arrive.
-        InitImageDir();
+        // Found now rather than by every capture an enrollment later: a
+        // station installed where its user cannot write.
+        if (!platform::MakeWritableFolder(folder)) {
+            Record(call, IRIS_ERR_IMAGE_FOLDER);
+            return false;
+        }
         // The SDK's thread may call the handlers for the rest of the process,
         // also after the host has unloaded this library: it stays mapped.
         platform::PinThisModule();
         sdk.SetEnrollBothCallBack(OnEnrollBothDone);
         sdk.SetEnrollSingleCallBack(OnEnrollSingleDone);
+        g_bHandlersRegistered.store(true);
         return true;
     });
 }

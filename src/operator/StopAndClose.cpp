@@ -1,15 +1,29 @@
 #include "C308Operator.h"
 
+#include "ErrorRules.h"
 #include "sdk/CallBound.h"
 
 namespace Oculant {
 
-bool C308Operator::Close() {
-    const std::optional<std::chrono::milliseconds> bound = BoundFor(sdk::Operation::CloseIris);
+bool C308Operator::Close(CallError& call) {
+    if (!SdkAdmits(sdk::Operation::CloseIris, call)) {
+        return false;
+    }
+    const std::optional<std::chrono::milliseconds> bound = Bound(call);
     if (!bound) {
         return false;
     }
-    return RunSdk(*bound, [this](sdk::Session& sdk) { return CloseDevice(sdk) == 1; });
+    return RunSdk(*bound, call, [this, &call](sdk::Session& sdk) {
+        const int result = CloseDevice(sdk);
+        if (result == 1) {
+            return true;
+        }
+        // Only exactly 1 closes, so a result above it is a failure without a
+        // code too; a failed close says why like any call.
+        const int code = result < 0 ? SdkFailureCode(result) : IRIS_ERR_SDK_FAILED;
+        Record(call, RecordedError{code, IsSdksCode(result)});
+        return false;
+    });
 }
 
 int C308Operator::CloseDevice(sdk::Session& sdk) {
@@ -25,8 +39,11 @@ int C308Operator::CloseDevice(sdk::Session& sdk) {
     return result;
 }
 
-bool C308Operator::Stop() {
-    const std::optional<std::chrono::milliseconds> bound = BoundFor(sdk::Operation::Stop);
+bool C308Operator::Stop(CallError& call) {
+    if (!SdkAdmits(sdk::Operation::Stop, call)) {
+        return false;
+    }
+    const std::optional<std::chrono::milliseconds> bound = Bound(call);
     if (!bound) {
         return false;
     }
@@ -37,7 +54,7 @@ bool C308Operator::Stop() {
     }
     bool answered = false;
     try {
-        const bool accepted = RunSdk(*bound, [this, made, &answered](sdk::Session& sdk) {
+        const bool accepted = RunSdk(*bound, call, [this, made, &answered, &call](sdk::Session& sdk) {
             const int result = sdk.Stop();
             CaptureStops::Then then = CaptureStops::Then::Nothing;
             {
@@ -54,7 +71,7 @@ bool C308Operator::Stop() {
                 // began; the SDK's answer to this one is the enrollment's.
                 sdk.Stop();
             }
-            return Accepted(result);
+            return Accepted(result, call);
         });
         AnswerIfNot(made, answered);
         return accepted;
@@ -88,7 +105,9 @@ void C308Operator::Abort() {
     if (!running || !bound || sdk::Stuck()) {
         return;
     }
-    RunSdk(*bound, [](sdk::Session& sdk) { return sdk.Stop() >= 1; });
+    // The reader's going is nobody's call: nothing is recorded for one.
+    CallError none;
+    RunSdk(*bound, none, [](sdk::Session& sdk) { return sdk.Stop() >= 1; });
 }
 
 } // namespace Oculant

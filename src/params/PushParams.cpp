@@ -3,7 +3,7 @@
 
 namespace Oculant {
 
-bool C308Operator::PushParams(sdk::Session& sdk) {
+bool C308Operator::PushParams(sdk::Session& sdk, CallError& call) {
     // Both texts exist before the first call, so running out of memory
     // sends nothing. They live on the thread that makes the calls, so a call
     // the host gave up on still reads them.
@@ -11,7 +11,7 @@ bool C308Operator::PushParams(sdk::Session& sdk) {
     const std::string iris = BuildIrisParams();
 
     // The iris document is not sent once the camera document was refused.
-    return Accepted(sdk.SetCameraParams(camera)) && Accepted(sdk.SetIrisParams(iris));
+    return Accepted(sdk.SetCameraParams(camera), call) && Accepted(sdk.SetIrisParams(iris), call);
 }
 
 } // namespace Oculant

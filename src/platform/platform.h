@@ -42,6 +42,12 @@ NativePath FromAscii(const char* ascii);
 // Opens the file that a native path names.
 void OpenFile(std::ifstream& file, const NativePath& path, std::ios::openmode mode);
 
+// Makes sure the folder that a native path names (ending in a separator)
+// exists, making it if need be, and that a file can be created in it: one
+// is created there and removed again. False when either fails, also when a
+// file of that name is in its place.
+bool MakeWritableFolder(const NativePath& folder);
+
 // Keeps the module that holds this library's code mapped until the process
 // ends, whatever the host unloads. The first call does it; later ones cost
 // nothing.

@@ -3,7 +3,12 @@
 #include "platform.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 #include <cstdlib>
 #include <vector>
@@ -90,6 +95,27 @@ std::u16string Utf16Of(const NativePath& path) {
 NativePath FromAscii(const char* ascii) { return ascii; }
 
 void OpenFile(std::ifstream& file, const NativePath& path, std::ios::openmode mode) { file.open(path, mode); }
+
+bool MakeWritableFolder(const NativePath& folder) {
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        return false;
+    }
+    // A name of this process's own, so that two stations beside one
+    // executable never take each other's.
+    const std::string probe = folder + ".oculant-write-check-" + std::to_string(getpid()) + ".tmp";
+    int file = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (file < 0 && errno == EEXIST) {
+        // Left by a process of the same number that was killed meanwhile.
+        unlink(probe.c_str());
+        file = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    }
+    if (file < 0) {
+        return false;
+    }
+    close(file);
+    unlink(probe.c_str());
+    return true;
+}
 
 void PinThisModule() {
     // Once: a pin is for the process's life, and captures call this too.

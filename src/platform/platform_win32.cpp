@@ -79,6 +79,24 @@ void OpenFile(std::ifstream& file, const NativePath& path, std::ios::openmode mo
     file.open(std::filesystem::path(path), mode);
 }
 
+bool MakeWritableFolder(const NativePath& folder) {
+    if (CreateDirectoryW(folder.c_str(), nullptr) == 0 && GetLastError() != ERROR_ALREADY_EXISTS) {
+        return false;
+    }
+    // A name of this process's own, so that two stations beside one
+    // executable never take each other's; the system removes the file at
+    // its close.
+    const std::wstring probe = folder + L".oculant-write-check-" + std::to_wstring(GetCurrentProcessId()) +
+                               L"-" + std::to_wstring(GetCurrentThreadId()) + L".tmp";
+    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    CloseHandle(file);
+    return true;
+}
+
 void PinThisModule() {
     // Once: a pin is for the process's life, and captures call this too.
     static const bool pinned = [] {

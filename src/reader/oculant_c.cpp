@@ -10,11 +10,13 @@
 #include "sdk/CallBound.h"
 
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
+#include <thread>
 
 static_assert(OCULANT_EYE_LEFT == Oculant::EYE_LEFT && OCULANT_EYE_RIGHT == Oculant::EYE_RIGHT &&
                   OCULANT_EYE_BOTH == Oculant::EYE_BOTH,
@@ -27,7 +29,11 @@ static_assert(OCULANT_ERR_EYE_MODE == Oculant::IRIS_ERR_EYE_MODE &&
                   OCULANT_ERR_SYSTEM == Oculant::IRIS_ERR_SYSTEM &&
                   OCULANT_ERR_SDK_HUNG == Oculant::IRIS_ERR_SDK_HUNG &&
                   OCULANT_ERR_SETTING == Oculant::IRIS_ERR_SETTING &&
-                  OCULANT_ERR_STOPPED == Oculant::IRIS_ERR_STOPPED,
+                  OCULANT_ERR_STOPPED == Oculant::IRIS_ERR_STOPPED &&
+                  OCULANT_ERR_SDK_FAILED == Oculant::IRIS_ERR_SDK_FAILED &&
+                  OCULANT_ERR_NOT_ACTIVE == Oculant::IRIS_ERR_NOT_ACTIVE &&
+                  OCULANT_ERR_NOT_INITIALISED == Oculant::IRIS_ERR_NOT_INITIALISED &&
+                  OCULANT_ERR_IMAGE_FOLDER == Oculant::IRIS_ERR_IMAGE_FOLDER,
               "the C codes are the C++ ones");
 
 struct oculant_reader {
@@ -39,6 +45,11 @@ struct oculant_reader {
     mutable std::condition_variable callsEnded;
     mutable int calls = 0;           // callsMutex
     mutable bool destroying = false; // callsMutex
+
+    // Each host thread's latest code on this reader. A thread's entry
+    // outlives it: the system reuses the number of a thread that ended.
+    mutable std::mutex codesMutex;
+    std::map<std::thread::id, Oculant::RecordedError> codes; // codesMutex
 };
 
 namespace {
@@ -81,24 +92,48 @@ class CallScope {
     bool m_admitted = false;
 };
 
-// Runs `call` and returns its result as 1 or 0; an exception becomes 0 with
-// its code recorded on the reader.
+// The calling thread's latest code on the reader.
+Oculant::RecordedError ThisThreadsCode(const oculant_reader* reader) {
+    const std::lock_guard<std::mutex> lock(reader->codesMutex);
+    const auto found = reader->codes.find(std::this_thread::get_id());
+    return found == reader->codes.end() ? Oculant::RecordedError{} : found->second;
+}
+
+// A call that recorded nothing leaves the thread's code as it was.
+void KeepForThisThread(oculant_reader* reader, const Oculant::CallError& call) noexcept {
+    const Oculant::RecordedError error = call.Load();
+    if (error.code == 0) {
+        return;
+    }
+    try {
+        const std::lock_guard<std::mutex> lock(reader->codesMutex);
+        reader->codes[std::this_thread::get_id()] = error;
+    } catch (...) {
+        // Out of memory for the thread's entry: the reader's code has it.
+    }
+}
+
+// Runs `call` with the call's own error and returns its result as 1 or 0;
+// an exception becomes 0 with its code recorded.
 template <class Call> int Guarded(oculant_reader* reader, Call call) noexcept {
     // A null reader is never admitted.
     const CallScope scope(reader);
     if (!scope.Admitted()) {
         return 0;
     }
+    Oculant::CallError error;
+    int result = 0;
     try {
-        return call() ? 1 : 0;
+        result = call(error) ? 1 : 0;
     } catch (const std::bad_alloc&) {
-        reader->op.RecordError(Oculant::IRIS_ERR_NO_MEMORY);
+        reader->op.Record(error, Oculant::IRIS_ERR_NO_MEMORY);
     } catch (...) {
         // std::system_error from a thread or a lock. (The one other throw, a
         // client key past 4 GiB, no environment can hold.)
-        reader->op.RecordError(Oculant::IRIS_ERR_SYSTEM);
+        reader->op.Record(error, Oculant::IRIS_ERR_SYSTEM);
     }
-    return 0;
+    KeepForThisThread(reader, error);
+    return result;
 }
 
 // Copies the reader's path of `eye`, as `convert` writes it, into the
@@ -128,6 +163,45 @@ std::size_t CopyPath(const oculant_reader* reader, int eye, Unit* buffer, std::s
     }
     buffer[text.size()] = 0;
     return text.size();
+}
+
+// Every code the library defines: its name in oculant_c.h and its text.
+struct ErrorText {
+    int code;
+    const char* name;
+    const char* message;
+};
+
+constexpr ErrorText kErrorTexts[] = {
+    {OCULANT_OK, "OCULANT_OK", "no error"},
+    {OCULANT_ERR_EYE_MODE, "OCULANT_ERR_EYE_MODE", "the eye mode is not left, right or both"},
+    {OCULANT_ERR_IMAGE_FILE, "OCULANT_ERR_IMAGE_FILE",
+     "the camera reported success, but an image is missing or empty"},
+    {OCULANT_ERR_TIMEOUT, "OCULANT_ERR_TIMEOUT", "no completion from the camera within the time-out"},
+    {OCULANT_ERR_BUSY, "OCULANT_ERR_BUSY", "a capture or an initialisation is already running"},
+    {OCULANT_ERR_NO_MEMORY, "OCULANT_ERR_NO_MEMORY", "memory ran out"},
+    {OCULANT_ERR_SYSTEM, "OCULANT_ERR_SYSTEM", "the system refused a thread or a lock"},
+    {OCULANT_ERR_SDK_HUNG, "OCULANT_ERR_SDK_HUNG",
+     "the camera's SDK did not return from a call within the call bound"},
+    {OCULANT_ERR_SETTING, "OCULANT_ERR_SETTING",
+     "OCULANT_SDK_CALL_TIMEOUT_MS is not a number of milliseconds from 100 to 3600000"},
+    {OCULANT_ERR_STOPPED, "OCULANT_ERR_STOPPED", "the capture was stopped before its enrollment began"},
+    {OCULANT_ERR_SDK_FAILED, "OCULANT_ERR_SDK_FAILED", "the camera's SDK reported a failure without a code"},
+    {OCULANT_ERR_NOT_ACTIVE, "OCULANT_ERR_NOT_ACTIVE",
+     "another reader of this process receives the camera's completions"},
+    {OCULANT_ERR_NOT_INITIALISED, "OCULANT_ERR_NOT_INITIALISED",
+     "the camera was not initialised in this process, so no completion can come"},
+    {OCULANT_ERR_IMAGE_FOLDER, "OCULANT_ERR_IMAGE_FOLDER",
+     "the images folder beside the executable cannot be made, or no file can be created in it"},
+};
+
+const ErrorText* TextOf(int code) {
+    for (const ErrorText& text : kErrorTexts) {
+        if (text.code == code) {
+            return &text;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -168,23 +242,23 @@ void oculant_reader_destroy(oculant_reader* reader) {
 }
 
 int oculant_init(oculant_reader* reader, long value) {
-    return Guarded(reader, [&] { return reader->op.Init(value); });
+    return Guarded(reader, [&](Oculant::CallError& call) { return reader->op.Init(value, call); });
 }
 
 int oculant_collect(oculant_reader* reader, int eye_mode, int timeout_sec) {
-    return Guarded(reader, [&] {
+    return Guarded(reader, [&](Oculant::CallError& call) {
         // The paths are read from the operator, which keeps them natively.
         Oculant::IrisDataInfo info;
-        return reader->op.Collect(info, eye_mode, timeout_sec);
+        return reader->op.Collect(info, eye_mode, timeout_sec, call);
     });
 }
 
 int oculant_stop(oculant_reader* reader) {
-    return Guarded(reader, [&] { return reader->op.Stop(); });
+    return Guarded(reader, [&](Oculant::CallError& call) { return reader->op.Stop(call); });
 }
 
 int oculant_cleanup(oculant_reader* reader) {
-    return Guarded(reader, [&] { return reader->op.Close(); });
+    return Guarded(reader, [&](Oculant::CallError& call) { return reader->op.Close(call); });
 }
 
 int oculant_last_error(const oculant_reader* reader) {
@@ -193,6 +267,34 @@ int oculant_last_error(const oculant_reader* reader) {
     }
     // Counted too, so that the reader is not freed under the read; it
     // waits for nothing.
+    const CallScope scope(reader);
+    if (!scope.Admitted()) {
+        return OCULANT_ERR_BUSY;
+    }
+    try {
+        return ThisThreadsCode(reader).code;
+    } catch (...) {
+        // A lock refused.
+        return OCULANT_ERR_SYSTEM;
+    }
+}
+
+int oculant_last_error_from_sdk(const oculant_reader* reader) {
+    const CallScope scope(reader);
+    if (!scope.Admitted()) {
+        return 0;
+    }
+    try {
+        return ThisThreadsCode(reader).fromSdk ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int oculant_reader_last_error(const oculant_reader* reader) {
+    if (reader == nullptr) {
+        return OCULANT_ERR_NO_MEMORY;
+    }
     const CallScope scope(reader);
     return scope.Admitted() ? reader->op.ErrorCode() : OCULANT_ERR_BUSY;
 }
@@ -223,30 +325,15 @@ size_t oculant_image_path_utf16(const oculant_reader* reader, int eye, uint16_t*
 }
 
 const char* oculant_error_message(int code) {
-    switch (code) {
-    case OCULANT_OK:
-        return "no error";
-    case OCULANT_ERR_EYE_MODE:
-        return "the eye mode is not left, right or both";
-    case OCULANT_ERR_IMAGE_FILE:
-        return "the camera reported success, but an image is missing or empty";
-    case OCULANT_ERR_TIMEOUT:
-        return "no completion from the camera within the time-out";
-    case OCULANT_ERR_BUSY:
-        return "a capture or an initialisation is already running";
-    case OCULANT_ERR_NO_MEMORY:
-        return "memory ran out";
-    case OCULANT_ERR_SYSTEM:
-        return "the system refused a thread or a lock";
-    case OCULANT_ERR_SDK_HUNG:
-        return "the camera's SDK did not return from a call within the call bound";
-    case OCULANT_ERR_SETTING:
-        return "OCULANT_SDK_CALL_TIMEOUT_MS is not a number of milliseconds from 100 to 3600000";
-    case OCULANT_ERR_STOPPED:
-        return "the capture was stopped before its enrollment began";
-    default:
-        return "the camera's SDK reported a failure (its result or the completion's status, made positive)";
-    }
+    const ErrorText* text = TextOf(code);
+    return text != nullptr
+               ? text->message
+               : "the camera's SDK reported a failure (its result or the completion's status, made positive)";
+}
+
+const char* oculant_error_name(int code) {
+    const ErrorText* text = TextOf(code);
+    return text != nullptr ? text->name : nullptr;
 }
 
 int oculant_version(void) { return OCULANT_VERSION_NUMBER; }
