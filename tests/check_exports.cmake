@@ -13,6 +13,13 @@ if(start EQUAL -1)
   message(FATAL_ERROR "${FILE} exports nothing")
 endif()
 string(SUBSTRING "${dump}" ${start} -1 table)
+# The table ends at its first blank line; the relocations after it have rows
+# of the same shape ("[ 12] DIR64").
+string(FIND "${table}" "\n\n" end)
+if(NOT end EQUAL -1)
+  math(EXPR length "${end} + 1")
+  string(SUBSTRING "${table}" 0 ${length} table)
+endif()
 foreach(symbol IN LISTS EXPORTS)
   if(NOT table MATCHES "\\] ${symbol}[\r\n]")
     message(FATAL_ERROR "${FILE} does not export ${symbol}")
