@@ -4,7 +4,9 @@
 // them mapped is the library's. The camera's thread then runs in SyUIris.dll
 // and, after an InitIris, calls a handler of Oculant.dll: the host must go on
 // and exit normally. With --without-init the plug-in's capture makes no
-// InitIris first. Exit code 0 when all went as it should.
+// InitIris first, is refused and starts no enrollment: the camera owes
+// nothing, and the plug-in unloads like any. Exit code 0 when all went as
+// it should.
 #include "SyUIrisSim.h"
 
 #include <windows.h>
@@ -44,8 +46,17 @@ int main(int argc, char** argv) {
     setCompletion(SYSIM_COMPLETION_ASYNC, 300);
     const int captured = capture();
     if (captured != 0) {
-        std::printf("the capture did not time out as expected: %d\n", captured);
+        std::printf("the capture did not end as expected: %d\n", captured);
         return 12;
+    }
+    if (withoutInit) {
+        if (waitIdle(0) != 1) {
+            std::printf("a capture refused for want of an InitIris started an enrollment\n");
+            return 16;
+        }
+        FreeLibrary(plugin);
+        std::printf("refused at once, nothing owed; plug-in unloaded\n");
+        return 0;
     }
     if (waitIdle(0) != 0) {
         std::printf("the camera owes no completion: nothing to show\n");

@@ -4,8 +4,9 @@
 
 namespace {
 
-// A capture that times out at once while the camera owes its completion,
-// then the reader destroyed. 0 when that went as expected.
+// After an InitIris: a capture that times out at once while the camera owes
+// its completion, then the reader destroyed. Without one: a capture refused
+// at once, which starts no enrollment. 0 when that went as expected.
 int TimeOut(bool init) {
     Oculant::COculant reader;
     if (init && !reader.InitIris(0)) {
@@ -15,7 +16,8 @@ int TimeOut(bool init) {
     if (reader.CollectIris(info, Oculant::EYE_BOTH, 0)) {
         return 2;
     }
-    return reader.GetLastErrorCode() == Oculant::IRIS_ERR_TIMEOUT ? 0 : 3;
+    const int expected = init ? Oculant::IRIS_ERR_TIMEOUT : Oculant::IRIS_ERR_NOT_INITIALISED;
+    return reader.GetLastErrorCode() == expected ? 0 : 3;
 }
 
 } // namespace
@@ -23,5 +25,6 @@ int TimeOut(bool init) {
 // After a successful InitIris, which registers the handlers.
 extern "C" __declspec(dllexport) int CaptureThatTimesOut() { return TimeOut(true); }
 
-// With no InitIris at all: the camera still runs the enrollment.
+// With no InitIris at all: no handler could end an enrollment, so none is
+// started.
 extern "C" __declspec(dllexport) int CaptureWithoutInitThatTimesOut() { return TimeOut(false); }
