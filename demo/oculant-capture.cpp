@@ -171,11 +171,28 @@ Request ParseOptions(const std::vector<std::string>& arguments, Options& options
     return Request::Capture;
 }
 
+// A code as the reader recorded it: an SDK number can equal one of the
+// library's, and then means none of what the library's would.
+struct Recorded {
+    int code = 0;
+    bool fromSdk = false;
+    const char* hungCall = nullptr; // the SDK call named with IRIS_ERR_SDK_HUNG, if any
+};
+
+// Read at once after the failed call, before another thread's call records
+// its own.
+Recorded ReadRecorded(const Oculant::COculant& reader) {
+    Recorded recorded;
+    recorded.code = reader.GetLastErrorCode();
+    recorded.fromSdk = reader.IsLastErrorFromSdk();
+    recorded.hungCall = reader.GetHungSdkCall();
+    return recorded;
+}
+
 // What came of the stop request, if one was made.
 struct StopOutcome {
     bool accepted = false;
-    std::optional<int> refusedCode; // StopCollect returned false; the code it recorded
-    const char* hungCall = nullptr; // the SDK call named with that code, if any
+    std::optional<Recorded> refusal; // StopCollect returned false; what it recorded
 };
 
 // The call bound as a person reads it: whole seconds as seconds, any other
@@ -188,50 +205,73 @@ std::string BoundText(int ms) {
     return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
-// The failures that come of the call bound: they name the SDK call that did
-// not return, or the setting to mend.
-std::optional<std::string> CallBoundFailure(int code, const char* hungCall) {
-    switch (code) {
+// The failures of the library's that any call can meet: those of the call
+// bound, which name the SDK call that did not return or the setting to mend,
+// and those of the station's set-up, which say what to change.
+std::optional<std::string> LibraryFailure(const Recorded& recorded) {
+    if (recorded.fromSdk) {
+        return std::nullopt;
+    }
+    switch (recorded.code) {
     case Oculant::IRIS_ERR_SDK_HUNG:
         return std::string("the camera's SDK did not return from ") +
-               (hungCall != nullptr ? hungCall : "a call") + " within " +
+               (recorded.hungCall != nullptr ? recorded.hungCall : "a call") + " within " +
                BoundText(oculant_sdk_call_timeout_ms());
     case Oculant::IRIS_ERR_SETTING:
         return std::string(
             "OCULANT_SDK_CALL_TIMEOUT_MS must be a whole number of milliseconds from 100 to 3600000");
+    case Oculant::IRIS_ERR_IMAGE_FOLDER:
+        // The camera saves its images beside the executable, wherever it was started from.
+        return std::string("the images folder beside oculant-capture.exe cannot be made or written: put "
+                           "oculant-capture.exe in a folder the station's user can write, where it can make "
+                           "that folder");
+    case Oculant::IRIS_ERR_NOT_ACTIVE:
+        return std::string("another reader in this program receives the camera's completions");
+    case Oculant::IRIS_ERR_NOT_INITIALISED:
+        return std::string("the camera was not initialised, so it could not complete a capture");
     default:
         return std::nullopt;
     }
 }
 
-std::string Failure(int code, const char* hungCall, const Options& options, const StopOutcome& stop) {
-    if (auto bound = CallBoundFailure(code, hungCall)) {
-        return *bound;
+std::string Failure(const Recorded& recorded, const Options& options, const StopOutcome& stop) {
+    if (auto library = LibraryFailure(recorded)) {
+        return *library;
     }
-    switch (code) {
-    case Oculant::IRIS_ERR_EYE_MODE:
-        return "eye mode " + std::to_string(options.eye) + " is not 1 (left), 2 (right) or 3 (both)";
-    case Oculant::IRIS_ERR_IMAGE_FILE:
-        return "the camera reported success but an image is missing or empty";
-    case Oculant::IRIS_ERR_TIMEOUT:
-        return "no completion from the camera within " + std::to_string(options.timeoutSec) + " s";
-    case Oculant::IRIS_ERR_BUSY:
-        return "the reader was already busy with a capture or an initialisation";
-    case Oculant::IRIS_ERR_STOPPED:
-        return "the capture was stopped before its enrollment began";
-    default:
-        // An accepted stop may have come before the enrollment started, so
-        // the failure need not be the stop's.
-        return stop.accepted ? "the camera ended the capture with a failure after StopCollect was accepted"
-                             : "the camera refused the capture or reported a failure";
+    // The SDK's own number means what the SDK says, even one that equals a
+    // library code here.
+    if (!recorded.fromSdk) {
+        switch (recorded.code) {
+        case Oculant::IRIS_ERR_EYE_MODE:
+            return "eye mode " + std::to_string(options.eye) + " is not 1 (left), 2 (right) or 3 (both)";
+        case Oculant::IRIS_ERR_IMAGE_FILE:
+            return "the camera reported success but an image is missing or empty";
+        case Oculant::IRIS_ERR_TIMEOUT:
+            return "no completion from the camera within " + std::to_string(options.timeoutSec) + " s";
+        case Oculant::IRIS_ERR_BUSY:
+            return "the reader was already busy with a capture or an initialisation";
+        case Oculant::IRIS_ERR_STOPPED:
+            return "the capture was stopped before its enrollment began";
+        case Oculant::IRIS_ERR_SDK_FAILED:
+            return "the camera reported a failure without saying why";
+        default:
+            break;
+        }
     }
+    // An accepted stop may have come before the enrollment started, so the
+    // failure need not be the stop's.
+    return stop.accepted ? "the camera ended the capture with a failure after StopCollect was accepted"
+                         : "the camera refused the capture or reported a failure";
 }
 
 std::string Refusal(const StopOutcome& stop) {
-    const int code = *stop.refusedCode;
-    const std::string error = " (error " + std::to_string(code) + ")";
-    if (auto bound = CallBoundFailure(code, stop.hungCall)) {
-        return "StopCollect failed: " + *bound + error;
+    const Recorded& refusal = *stop.refusal;
+    const std::string error = " (error " + std::to_string(refusal.code) + ")";
+    if (auto library = LibraryFailure(refusal)) {
+        return "StopCollect failed: " + *library + error;
+    }
+    if (!refusal.fromSdk && refusal.code == Oculant::IRIS_ERR_SDK_FAILED) {
+        return "StopCollect was refused without a reason" + error;
     }
     return "StopCollect was refused" + error;
 }
@@ -291,13 +331,11 @@ class Companions {
     // The code is read at once: the capture records its own when it ends.
     void Stop(Oculant::COculant& reader) {
         const bool accepted = reader.StopCollect();
-        const int code = reader.GetLastErrorCode();
-        const char* hungCall = reader.GetHungSdkCall();
+        const Recorded recorded = ReadRecorded(reader);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop.accepted = accepted;
         if (!accepted) {
-            m_stop.refusedCode = code;
-            m_stop.hungCall = hungCall;
+            m_stop.refusal = recorded;
         }
     }
 
@@ -313,10 +351,12 @@ class Companions {
 int Capture(const Options& options) {
     Oculant::COculant reader;
     if (!reader.InitIris(options.init)) {
-        const int code = reader.GetLastErrorCode();
-        const std::string failure =
-            CallBoundFailure(code, reader.GetHungSdkCall()).value_or("the camera could not be initialised");
-        std::fprintf(stderr, "oculant-capture: %s (error %d)\n", failure.c_str(), code);
+        const Recorded recorded = ReadRecorded(reader);
+        std::string failure = LibraryFailure(recorded).value_or("the camera could not be initialised");
+        if (!recorded.fromSdk && recorded.code == Oculant::IRIS_ERR_SDK_FAILED) {
+            failure += " and its SDK gave no reason";
+        }
+        std::fprintf(stderr, "oculant-capture: %s (error %d)\n", failure.c_str(), recorded.code);
         reader.CleanUp();
         return 1;
     }
@@ -324,14 +364,12 @@ int Capture(const Options& options) {
     Oculant::IrisDataInfo info;
     bool captured = false;
     StopOutcome stop;
-    int code = 0;
-    const char* hungCall = nullptr;
+    Recorded recorded;
     {
         Companions companions(reader, options);
         captured = reader.CollectIris(info, options.eye, options.timeoutSec);
         // The capture's own, before a stop that is still under way records its.
-        code = reader.GetLastErrorCode();
-        hungCall = reader.GetHungSdkCall();
+        recorded = ReadRecorded(reader);
         stop = companions.Finish();
     }
     // After a call given up this fails at once; the device is closed at the
@@ -340,12 +378,12 @@ int Capture(const Options& options) {
 
     // One line on standard error, whatever went wrong.
     if (!captured) {
-        const std::string refusal = stop.refusedCode ? "; " + Refusal(stop) : "";
-        std::fprintf(stderr, "oculant-capture: %s (error %d)%s\n",
-                     Failure(code, hungCall, options, stop).c_str(), code, refusal.c_str());
+        const std::string refusal = stop.refusal ? "; " + Refusal(stop) : "";
+        std::fprintf(stderr, "oculant-capture: %s (error %d)%s\n", Failure(recorded, options, stop).c_str(),
+                     recorded.code, refusal.c_str());
         return 1;
     }
-    if (stop.refusedCode) {
+    if (stop.refusal) {
         std::fprintf(stderr, "oculant-capture: %s\n", Refusal(stop).c_str());
     }
     if (options.eye != Oculant::EYE_RIGHT) {

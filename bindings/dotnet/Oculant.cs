@@ -20,9 +20,13 @@ namespace Oculant
         Both = 3,
     }
 
-    /// <summary>The library's own codes (OCULANT_OK, OCULANT_ERR_*). Any other
-    /// non-zero code is the camera SDK's failure result or a failed
-    /// completion's status, made positive.</summary>
+    /// <summary>The library's own codes (OCULANT_OK, OCULANT_ERR_*); their
+    /// names and descriptions are the library's (<see cref="IrisReader.ErrorName"/>,
+    /// <see cref="IrisReader.ErrorMessage"/>). Any other non-zero code is the
+    /// camera SDK's failure result or a failed completion's status, made
+    /// positive, and such a number can fall in this range: a completion status
+    /// of -50003 is code 50003 from the SDK, no time-out
+    /// (<see cref="OculantException.FromSdk"/>).</summary>
     public static class ErrorCodes
     {
         public const int Ok = 0;
@@ -39,39 +43,98 @@ namespace Oculant
         public const int Setting = 50008;
         /// <summary>The capture was stopped before its enrollment began.</summary>
         public const int Stopped = 50009;
+        /// <summary>The camera's SDK reported a failure without a code (a
+        /// result of 0, a status other than 1 that is not negative).</summary>
+        public const int SdkFailed = 50010;
+        /// <summary>Another reader of this process receives the camera's
+        /// completions; Init and Collect made no SDK call.</summary>
+        public const int NotActive = 50011;
+        /// <summary>No Init has succeeded in this process, so no completion
+        /// could end a capture; Collect made no SDK call.</summary>
+        public const int NotInitialised = 50012;
+        /// <summary>The images folder beside the host executable cannot be
+        /// made, or no file can be created in it (Init).</summary>
+        public const int ImageFolder = 50013;
     }
 
     /// <summary>A call of the library failed; <see cref="Code"/> is the code
-    /// the reader recorded, <see cref="Description"/> the library's text for
-    /// it, and the message "DESCRIPTION (error CODE)", so that an exception
-    /// no one caught still shows the code. The library's codes that a host
-    /// handles apart have a subclass each: <see cref="SdkHungException"/>,
-    /// <see cref="SettingException"/>, <see cref="CaptureStoppedException"/>.</summary>
+    /// the calling thread's call recorded, <see cref="FromSdk"/> whether it is
+    /// the camera SDK's own number, <see cref="Name"/> and
+    /// <see cref="Description"/> the library's name and text for it, and the
+    /// message "DESCRIPTION (error CODE)", so that an exception no one caught
+    /// still shows the code. The library's codes that a host handles apart
+    /// have a subclass each: <see cref="SdkHungException"/>,
+    /// <see cref="SettingException"/>, <see cref="CaptureStoppedException"/>;
+    /// an SDK number equal to one of them gets none.</summary>
     public class OculantException : Exception
     {
+        /// <summary>The exception for <paramref name="code"/>, taken as the
+        /// library's own when the library names it and as the SDK's
+        /// otherwise.</summary>
         public OculantException(int code)
-            : this(code, IrisReader.ErrorMessage(code), null)
+            : this(code, IrisReader.ErrorName(code) == null, null)
+        {
+        }
+
+        /// <summary>The exception for <paramref name="code"/>, the SDK's own
+        /// number when <paramref name="fromSdk"/> (or when the library does
+        /// not name it).</summary>
+        public OculantException(int code, bool fromSdk)
+            : this(code, fromSdk, null)
         {
         }
 
         // `detail`, when there is one, goes into the message after the code.
-        protected OculantException(int code, string description, string detail)
-            : base(description + " (error " + code + (detail == null ? "" : ", " + detail) + ")")
+        protected OculantException(int code, bool fromSdk, string detail)
+            : base(DescriptionOf(code, IsSdk(code, fromSdk)) + " (error " + code +
+                   (detail == null ? "" : ", " + detail) + ")")
         {
             Code = code;
-            Description = description;
+            FromSdk = IsSdk(code, fromSdk);
+            Name = FromSdk ? null : IrisReader.ErrorName(code);
+            Description = DescriptionOf(code, FromSdk);
         }
 
         public int Code { get; }
 
-        /// <summary>The library's description of the code (IrisReader.ErrorMessage).</summary>
+        /// <summary>True when <see cref="Code"/> is the camera SDK's own number
+        /// (its failed result or a completion's status, made positive), even
+        /// one that equals a library code: 50003 from the SDK is no
+        /// time-out.</summary>
+        public bool FromSdk { get; }
+
+        /// <summary>The library's name of the code, "OCULANT_ERR_TIMEOUT" and
+        /// the like (<see cref="IrisReader.ErrorName"/>), a stable token for a
+        /// log; null for an SDK code.</summary>
+        public string Name { get; }
+
+        /// <summary>The library's description of the code
+        /// (<see cref="IrisReader.ErrorMessage"/>); for an SDK code, the text
+        /// the library gives every SDK code.</summary>
         public string Description { get; }
 
-        // The exception for the code a reader recorded, with what the reader
-        // knows besides (the SDK call that hung).
+        // A code the library does not name can only be the SDK's.
+        private static bool IsSdk(int code, bool fromSdk)
+        {
+            return fromSdk || IrisReader.ErrorName(code) == null;
+        }
+
+        private static string DescriptionOf(int code, bool fromSdk)
+        {
+            return fromSdk ? IrisReader.SdkErrorMessage() : IrisReader.ErrorMessage(code);
+        }
+
+        // The exception for the code the calling thread's latest call on the
+        // reader recorded, with what the reader knows besides (the SDK call
+        // that hung). Both codes are the calling thread's own, so they belong
+        // to the call that just failed on it whatever other threads do.
         internal static OculantException Recorded(IntPtr handle)
         {
             int code = NativeMethods.oculant_last_error(handle);
+            if (NativeMethods.oculant_last_error_from_sdk(handle) != 0)
+            {
+                return new OculantException(code, true);
+            }
             switch (code)
             {
                 case ErrorCodes.SdkHung:
@@ -96,7 +159,7 @@ namespace Oculant
     public sealed class SdkHungException : OculantException
     {
         public SdkHungException(string sdkCall)
-            : base(ErrorCodes.SdkHung, IrisReader.ErrorMessage(ErrorCodes.SdkHung), sdkCall)
+            : base(ErrorCodes.SdkHung, false, sdkCall)
         {
             SdkCall = sdkCall;
         }
@@ -117,7 +180,7 @@ namespace Oculant
         public const int MostBoundMs = 3600000;
 
         public SettingException()
-            : base(ErrorCodes.Setting, IrisReader.ErrorMessage(ErrorCodes.Setting), null)
+            : base(ErrorCodes.Setting, false, null)
         {
         }
     }
@@ -127,7 +190,7 @@ namespace Oculant
     public sealed class CaptureStoppedException : OculantException
     {
         public CaptureStoppedException()
-            : base(ErrorCodes.Stopped, IrisReader.ErrorMessage(ErrorCodes.Stopped), null)
+            : base(ErrorCodes.Stopped, false, null)
         {
         }
     }
@@ -206,6 +269,12 @@ namespace Oculant
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         internal static extern int oculant_last_error(IntPtr reader);
 
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int oculant_last_error_from_sdk(IntPtr reader);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int oculant_reader_last_error(IntPtr reader);
+
         // Buffers as arrays of blittable elements: pinned for the call, so
         // the library writes straight into them, with no charset in between.
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
@@ -220,6 +289,9 @@ namespace Oculant
         // have the marshaller free memory the library owns.
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         internal static extern IntPtr oculant_error_message(int code);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern IntPtr oculant_error_name(int code);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         internal static extern IntPtr oculant_hung_call(IntPtr reader);
@@ -278,11 +350,17 @@ namespace Oculant
 
     /// <summary>The iris camera, through Oculant's C interface.
     ///
-    /// One reader per process: the camera's completions reach the first
-    /// reader created, while it exists. One capture at a time: Init or
-    /// Collect while a capture or an Init runs fails with
-    /// <see cref="ErrorCodes.Busy"/>. Stop, CleanUp and LastError may be
-    /// called from another thread while Collect blocks.
+    /// One reader per process: the camera's completions reach one reader, the
+    /// active one: the first created, until it is disposed (and every call in
+    /// flight on it has returned); then the next that is created or calls
+    /// Init or Collect. On any other reader those two fail at once with
+    /// <see cref="ErrorCodes.NotActive"/>. Collect before any Init has
+    /// succeeded in the process fails at once with
+    /// <see cref="ErrorCodes.NotInitialised"/>. One capture at a time: Init
+    /// or Collect while a capture or an Init runs fails with
+    /// <see cref="ErrorCodes.Busy"/>. Stop, CleanUp, LastError and
+    /// ReaderLastError may be called from another thread while Collect
+    /// blocks.
     ///
     /// The camera's SDK calls of each Init, Collect, Stop and CleanUp take
     /// together at most the call bound (<see cref="SdkCallTimeoutMs"/>): a
@@ -339,17 +417,76 @@ namespace Oculant
             get { return NativeMethods.oculant_sdk_stuck() != 0; }
         }
 
-        /// <summary>The library's short English description of a code.</summary>
+        /// <summary>The library's short English description of a code. For an
+        /// SDK code that equals one of the library's (see
+        /// <see cref="OculantException.FromSdk"/>) this is the library code's
+        /// text: the exception's Description is the one to show.</summary>
         public static string ErrorMessage(int code)
         {
             return NativeMethods.StaticText(NativeMethods.oculant_error_message(code));
         }
 
-        /// <summary>The last code recorded on the reader, 0 if none; a success
-        /// never resets it.</summary>
+        /// <summary>The library's name of one of its codes, "OCULANT_ERR_TIMEOUT"
+        /// for <see cref="ErrorCodes.Timeout"/>, "OCULANT_OK" for 0; null for
+        /// a code the library does not define, which can only be the
+        /// SDK's.</summary>
+        public static string ErrorName(int code)
+        {
+            return NativeMethods.Text(NativeMethods.oculant_error_name(code));
+        }
+
+        // The library's one text for every SDK code, asked for with a code it
+        // can never define: recorded codes are never negative. It has no call
+        // for an SDK code that equals one of its own.
+        private const int NoLibraryCode = -1;
+
+        internal static string SdkErrorMessage()
+        {
+            return ErrorMessage(NoLibraryCode);
+        }
+
+        /// <summary>The code of the calling thread's latest call on this reader
+        /// that recorded one, 0 if none did; a success never resets it, and
+        /// another thread's calls never change it (a CollectAsync's capture
+        /// runs on a thread of its own: its exception has its code). For a
+        /// Stop or CleanUp that returned false.</summary>
         public int LastError
         {
             get { return Call(NativeMethods.oculant_last_error); }
+        }
+
+        /// <summary>Whether <see cref="LastError"/> is the camera SDK's own
+        /// number rather than one of the library's codes (an SDK number can
+        /// equal one); false while it is 0. The calling thread's, as
+        /// LastError is.</summary>
+        public bool LastErrorFromSdk
+        {
+            get { return Call(NativeMethods.oculant_last_error_from_sdk) != 0; }
+        }
+
+        /// <summary>The latest code recorded on this reader by any thread's
+        /// call, or by a camera's completion, 0 if none; a success never
+        /// resets it. For a station's display, which may read it from any
+        /// thread; a failed call's own code is its exception's, or
+        /// LastError on the thread that made it.</summary>
+        public int ReaderLastError
+        {
+            get { return Call(NativeMethods.oculant_reader_last_error); }
+        }
+
+        /// <summary>The exception a failed call would have thrown for
+        /// <see cref="LastError"/>, the calling thread's latest code: with its
+        /// name, description and <see cref="OculantException.FromSdk"/>, for a
+        /// Stop or CleanUp that returned false. Null while LastError is
+        /// 0.</summary>
+        public OculantException LastFailure
+        {
+            get
+            {
+                return Call(handle => NativeMethods.oculant_last_error(handle) == 0
+                                          ? null
+                                          : OculantException.Recorded(handle));
+            }
         }
 
         /// <summary>The SDK operation ("Sykean_EnrollBothIris", ...) that the
@@ -363,10 +500,13 @@ namespace Oculant
 
         /// <summary>Brings the camera up (closes the device, sends the
         /// parameter documents, initialises it with <paramref name="value"/>,
-        /// registers the completion handlers) on the calling thread.</summary>
+        /// makes sure the images folder beside the host executable takes a
+        /// file, registers the completion handlers) on the calling
+        /// thread.</summary>
         /// <exception cref="OculantException">The camera or the library refused
-        /// (<see cref="SdkHungException"/> and <see cref="SettingException"/>
-        /// among them).</exception>
+        /// (<see cref="ErrorCodes.ImageFolder"/>,
+        /// <see cref="ErrorCodes.NotActive"/>, <see cref="SdkHungException"/>
+        /// and <see cref="SettingException"/> among them).</exception>
         public void Init(int value = 0)
         {
             Call(handle => {
@@ -386,9 +526,10 @@ namespace Oculant
         /// pass (0 or less: no wait).</summary>
         /// <returns>The paths of the images this capture saved.</returns>
         /// <exception cref="OculantException">The capture failed: its code says why
-        /// (e.g. <see cref="ErrorCodes.Timeout"/>, or 4 when stopped during its
-        /// enrollment); <see cref="CaptureStoppedException"/> when stopped
-        /// before it, <see cref="SdkHungException"/> and
+        /// (e.g. <see cref="ErrorCodes.Timeout"/>, <see cref="ErrorCodes.SdkFailed"/>,
+        /// <see cref="ErrorCodes.NotInitialised"/>, or 4 from the SDK when
+        /// stopped during its enrollment); <see cref="CaptureStoppedException"/>
+        /// when stopped before it, <see cref="SdkHungException"/> and
         /// <see cref="SettingException"/> as for Init.</exception>
         public CaptureResult Collect(EyeMode mode, int timeoutSec)
         {
@@ -428,9 +569,11 @@ namespace Oculant
 
         /// <summary>Asks the camera to stop, from any thread, blocking for that
         /// SDK call (at most the call bound). True when the camera accepted;
-        /// otherwise false, and LastError holds its code
-        /// (<see cref="ErrorCodes.SdkHung"/> included: Stop is tried even
-        /// while an SDK call is stuck). A capture that had not begun its
+        /// otherwise false, and LastError on the calling thread holds the
+        /// code: the SDK's (<see cref="LastErrorFromSdk"/>),
+        /// <see cref="ErrorCodes.SdkFailed"/> for a refusal without one, or
+        /// <see cref="ErrorCodes.SdkHung"/> (Stop is tried even while an SDK
+        /// call is stuck). A capture that had not begun its
         /// enrollment then fails with <see cref="CaptureStoppedException"/>;
         /// one that had ends by the camera's completion (a stopped capture
         /// fails) or by its time-out.</summary>
@@ -440,7 +583,9 @@ namespace Oculant
         }
 
         /// <summary>Closes the device; true only when the camera reported
-        /// exactly 1. Records no code of the camera's; false with LastError
+        /// exactly 1. Otherwise false, and LastError on the calling thread
+        /// holds the code: the SDK's negative result made positive,
+        /// <see cref="ErrorCodes.SdkFailed"/> for 0 or a result above 1, or
         /// <see cref="ErrorCodes.SdkHung"/> or <see cref="ErrorCodes.Setting"/>
         /// when the call bound says so.</summary>
         public bool CleanUp()

@@ -6,7 +6,8 @@
 // this mono, VERSION is the project's MAJOR.MINOR.PATCH and LONG_BYTES the C
 // compiler's sizeof(long). Each check prints PASS or
 // FAIL with its reason; the exit code is 0 only when every check passed.
-// (mono OculantTest.exe held-capture is one check's second process.)
+// (mono OculantTest.exe held-capture and uninitialised-capture are checks'
+// second processes.)
 using System;
 using System.Collections.Generic;
 using System.Diagnostics;
@@ -127,6 +128,31 @@ internal static class Sim
     }
 }
 
+// The C functions the checks compare the binding with.
+internal static class Library
+{
+    [DllImport("Oculant", CallingConvention = CallingConvention.Cdecl)]
+    public static extern IntPtr oculant_error_name(int code);
+
+    [DllImport("Oculant", CallingConvention = CallingConvention.Cdecl)]
+    public static extern IntPtr oculant_error_message(int code);
+
+    // A NUL-terminated UTF-8 text, null for a null pointer.
+    public static string Text(IntPtr text)
+    {
+        if (text == IntPtr.Zero)
+        {
+            return null;
+        }
+        var bytes = new List<byte>();
+        for (int i = 0; Marshal.ReadByte(text, i) != 0; ++i)
+        {
+            bytes.Add(Marshal.ReadByte(text, i));
+        }
+        return Encoding.UTF8.GetString(bytes.ToArray());
+    }
+}
+
 internal sealed class CheckFailed : Exception
 {
     public CheckFailed(string reason)
@@ -148,6 +174,8 @@ internal static class OculantTest
     private const int HeldBoundMs = 500;
     private const int BoundMarginMs = 3000;
     private const string BoundVariable = "OCULANT_SDK_CALL_TIMEOUT_MS";
+    // A call refused at once, with no SDK call, returns well within this.
+    private const int AtOnceMs = 1000;
 
     private static int passed;
     private static int failed;
@@ -213,15 +241,58 @@ internal static class OculantTest
         throw new CheckFailed("no OculantException");
     }
 
-    private static void ExpectFailure(int code, Action capture, string what)
+    // The library's own answers, asked by declarations of the test's own
+    // rather than through the binding.
+    private static string LibraryName(int code)
     {
-        OculantException e = Thrown(capture);
+        return Library.Text(Library.oculant_error_name(code));
+    }
+
+    private static string LibraryMessage(int code)
+    {
+        string text = Library.Text(Library.oculant_error_message(code));
+        Expect(text != null, "no message for " + code);
+        return text;
+    }
+
+    // The library's text for an SDK code: the one it gives code 7, which it
+    // does not name.
+    private static string SdkText()
+    {
+        Equal(null, LibraryName(7), "the library's name for code 7");
+        return LibraryMessage(7);
+    }
+
+    // The exception as the library describes `code`: its own code's name and
+    // text, or for an SDK code (`fromSdk`) no name and the SDK's text, whatever
+    // library code the number equals.
+    private static void ExpectDescribed(int code, bool fromSdk, OculantException e, string what)
+    {
         Equal(code, e.Code, what + ": the exception's code");
-        Equal(IrisReader.ErrorMessage(code), e.Description, what + ": the exception's description");
+        Equal(fromSdk, e.FromSdk, what + ": FromSdk");
+        string name = fromSdk ? null : LibraryName(code);
+        Expect(fromSdk || name != null, what + ": the library names no code " + code);
+        Equal(name, e.Name, what + ": the exception's name");
+        string description = fromSdk ? SdkText() : LibraryMessage(code);
+        Equal(description, e.Description, what + ": the exception's description");
         Expect(e.Description.Length > 0, what + ": an empty description");
         // An unhandled one shows only its message: the code must be in it.
-        Equal(IrisReader.ErrorMessage(code) + " (error " + code + ")", e.Message,
-              what + ": the exception's message");
+        string detail = e is SdkHungException ? ", " + ((SdkHungException)e).SdkCall : "";
+        Equal(description + " (error " + code + detail + ")", e.Message, what + ": the exception's message");
+        if (fromSdk)
+        {
+            // An SDK number that equals a library code is none of its subclasses.
+            Equal(typeof(OculantException), e.GetType(), what + ": the exception's type");
+            Expect(code != ErrorCodes.Timeout || !e.Message.Contains(LibraryMessage(ErrorCodes.Timeout)),
+                   what + ": the SDK's " + code + " described as a time-out: " + e.Message);
+        }
+    }
+
+    private static OculantException ExpectFailure(int code, bool fromSdk, Action capture, string what)
+    {
+        OculantException e = Thrown(capture);
+        ExpectDescribed(code, fromSdk, e, what);
+        return e;
     }
 
     private static T Await<T>(Task<T> task)
@@ -323,24 +394,75 @@ internal static class OculantTest
             Equal(expected, IrisReader.VersionString, "VersionString");
         });
         Check("each of the library's codes has its own message; the SDK's share one", () => {
-            int[] own = { ErrorCodes.Ok,      ErrorCodes.EyeMode,  ErrorCodes.ImageFile, ErrorCodes.Timeout,
-                          ErrorCodes.Busy,    ErrorCodes.NoMemory, ErrorCodes.System,    ErrorCodes.SdkHung,
-                          ErrorCodes.Setting, ErrorCodes.Stopped };
-            Equal(50007, ErrorCodes.SdkHung, "ErrorCodes.SdkHung");
-            Equal(50008, ErrorCodes.Setting, "ErrorCodes.Setting");
-            Equal(50009, ErrorCodes.Stopped, "ErrorCodes.Stopped");
+            var own = new List<int>(OwnCodes().Values);
             var texts = new HashSet<string>();
             foreach (int code in own)
             {
                 string text = IrisReader.ErrorMessage(code);
+                Equal(LibraryMessage(code), text, "ErrorMessage(" + code + ")");
                 Expect(text.Length > 0, "no message for " + code);
                 texts.Add(text);
             }
-            Equal(own.Length, texts.Count, "distinct messages");
+            Equal(own.Count, texts.Count, "distinct messages");
             string sdk = IrisReader.ErrorMessage(7);
             Expect(!texts.Contains(sdk), "an SDK code described as one of the library's");
             Equal(sdk, IrisReader.ErrorMessage(4), "code 4's message");
         });
+        Check("ErrorCodes holds every code the library names, by the library's names", () => {
+            Dictionary<string, int> own = OwnCodes();
+            foreach (KeyValuePair<string, int> code in own)
+            {
+                string name = code.Value == 0 ? "OCULANT_OK" : "OCULANT_ERR_" + UpperSnake(code.Key);
+                Equal(name, LibraryName(code.Value), "the library's name of ErrorCodes." + code.Key);
+                Equal(name, IrisReader.ErrorName(code.Value), "ErrorName(ErrorCodes." + code.Key + ")");
+            }
+            // Every code the library names, in and around its range.
+            var named = new SortedSet<int>();
+            for (int code = -100; code <= 50200; ++code)
+            {
+                if (LibraryName(code) != null)
+                {
+                    named.Add(code);
+                }
+            }
+            Equal(string.Join(" ", named), string.Join(" ", new SortedSet<int>(own.Values)),
+                  "the codes the library names, against ErrorCodes");
+            Equal("OCULANT_ERR_SDK_FAILED", IrisReader.ErrorName(50010), "ErrorName(50010)");
+            Equal("OCULANT_ERR_NOT_INITIALISED", IrisReader.ErrorName(ErrorCodes.NotInitialised),
+                  "ErrorName(NotInitialised)");
+            Equal(null, IrisReader.ErrorName(7), "ErrorName(7), an SDK code");
+            Equal(null, IrisReader.ErrorName(int.MaxValue), "ErrorName(int.MaxValue), an SDK code");
+        });
+    }
+
+    // ErrorCodes' constants by name.
+    private static Dictionary<string, int> OwnCodes()
+    {
+        var codes = new Dictionary<string, int>();
+        foreach (System.Reflection.FieldInfo field in typeof(ErrorCodes).GetFields(
+                     System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.Static))
+        {
+            if (field.IsLiteral && field.FieldType == typeof(int))
+            {
+                codes.Add(field.Name, (int)field.GetRawConstantValue());
+            }
+        }
+        return codes;
+    }
+
+    // "NotInitialised" as the header spells it, "NOT_INITIALISED".
+    private static string UpperSnake(string pascal)
+    {
+        var text = new StringBuilder();
+        foreach (char c in pascal)
+        {
+            if (char.IsUpper(c) && text.Length > 0)
+            {
+                text.Append('_');
+            }
+            text.Append(char.ToUpperInvariant(c));
+        }
+        return text.ToString();
     }
 
     private static void CheckInit(int longBytes)
@@ -368,8 +490,9 @@ internal static class OculantTest
         Check("Init refused by the camera throws its code", () => {
             Sim.SySim_Reset();
             Sim.SySim_SetNextResult("Sykean_InitIris", -5);
-            ExpectFailure(5, () => reader.Init(0), "Init");
+            ExpectFailure(5, true, () => reader.Init(0), "Init");
             Equal(5, reader.LastError, "LastError");
+            Equal(true, reader.LastErrorFromSdk, "LastErrorFromSdk");
         });
     }
 
@@ -401,13 +524,14 @@ internal static class OculantTest
         public EyeMode Mode;
         public int TimeoutSec;
         public int Code;
+        public bool FromSdk;
     }
 
     private static void CheckFailures()
     {
         FailureCase[] cases = {
             new FailureCase { Name = "a failed completion (status -7)", Script = () => Sim.SySim_SetStatus(-7),
-                              Mode = EyeMode.Both, TimeoutSec = 5, Code = 7 },
+                              Mode = EyeMode.Both, TimeoutSec = 5, Code = 7, FromSdk = true },
             new FailureCase { Name = "no completion within 1 s",
                               Script = () => Sim.SySim_SetCompletion(Sim.CompletionNever, 0),
                               Mode = EyeMode.Left, TimeoutSec = 1, Code = ErrorCodes.Timeout },
@@ -420,23 +544,85 @@ internal static class OculantTest
                               Mode = EyeMode.Both, TimeoutSec = 5, Code = ErrorCodes.ImageFile },
             new FailureCase { Name = "the enroll call refused (-3)",
                               Script = () => Sim.SySim_SetResult("Sykean_EnrollRightIris", -3),
-                              Mode = EyeMode.Right, TimeoutSec = 5, Code = 3 },
+                              Mode = EyeMode.Right, TimeoutSec = 5, Code = 3, FromSdk = true },
+            // Failures the SDK gives no code for.
+            new FailureCase { Name = "a failed completion without a code (status 0)",
+                              Script = () => Sim.SySim_SetStatus(0), Mode = EyeMode.Both, TimeoutSec = 5,
+                              Code = ErrorCodes.SdkFailed },
+            new FailureCase { Name = "the enroll call refused without a code (0)",
+                              Script = () => Sim.SySim_SetResult("Sykean_EnrollLeftIris", 0),
+                              Mode = EyeMode.Left, TimeoutSec = 5, Code = ErrorCodes.SdkFailed },
+            // SDK numbers that equal library codes: no time-out, no hung call,
+            // no stop, whatever the number.
+            new FailureCase { Name = "a failed completion with the SDK's -50003",
+                              Script = () => Sim.SySim_SetStatus(-ErrorCodes.Timeout), Mode = EyeMode.Both,
+                              TimeoutSec = 5, Code = ErrorCodes.Timeout, FromSdk = true },
+            new FailureCase { Name = "the enroll call refused with the SDK's -50007",
+                              Script = () => Sim.SySim_SetResult("Sykean_EnrollRightIris", -ErrorCodes.SdkHung),
+                              Mode = EyeMode.Right, TimeoutSec = 5, Code = ErrorCodes.SdkHung, FromSdk = true },
+            new FailureCase { Name = "a failed completion with the SDK's -50009",
+                              Script = () => Sim.SySim_SetStatus(-ErrorCodes.Stopped), Mode = EyeMode.Left,
+                              TimeoutSec = 5, Code = ErrorCodes.Stopped, FromSdk = true },
         };
         foreach (KeyValuePair<string, Runner> runner in Runners)
         {
             foreach (FailureCase c in cases)
             {
-                Check(runner.Key + " on " + c.Name + " throws code " + c.Code, () => {
-                    Prepare();
-                    runner.Value(EyeMode.Both, 5);
-                    c.Script();
-                    ExpectFailure(c.Code, () => runner.Value(c.Mode, c.TimeoutSec), runner.Key);
-                    Equal(c.Code, reader.LastError, "LastError");
-                    Equal(null, Utf8Path(reader, EyeMode.Left), "the earlier capture's left path");
-                    Equal(null, Utf8Path(reader, EyeMode.Right), "the earlier capture's right path");
-                });
+                Check(runner.Key + " on " + c.Name + " throws code " + c.Code + (c.FromSdk ? ", the SDK's" : ""),
+                      () => {
+                          Prepare();
+                          runner.Value(EyeMode.Both, 5);
+                          c.Script();
+                          ExpectFailure(c.Code, c.FromSdk, () => runner.Value(c.Mode, c.TimeoutSec), runner.Key);
+                          // Codes are per thread: CollectAsync's capture ran on
+                          // a thread of its own, so this one recorded none.
+                          bool here = runner.Key == "Collect";
+                          Equal(here ? c.Code : 0, reader.LastError, "LastError");
+                          Equal(here && c.FromSdk, reader.LastErrorFromSdk, "LastErrorFromSdk");
+                          Equal(c.Code, reader.ReaderLastError, "ReaderLastError");
+                          if (here)
+                          {
+                              ExpectDescribed(c.Code, c.FromSdk, reader.LastFailure, "LastFailure");
+                          }
+                          else
+                          {
+                              Equal(null, reader.LastFailure, "LastFailure");
+                          }
+                          Equal(null, Utf8Path(reader, EyeMode.Left), "the earlier capture's left path");
+                          Equal(null, Utf8Path(reader, EyeMode.Right), "the earlier capture's right path");
+                      });
             }
         }
+
+        Check("a second reader while the first exists is refused with NotActive, making no SDK call; " +
+                  "it takes over once the first is disposed",
+              () => {
+                  Prepare();
+                  int from = Sim.SySim_CallCount();
+                  var second = new IrisReader();
+                  try
+                  {
+                      ExpectFailure(ErrorCodes.NotActive, false, () => second.Init(0), "Init on the second");
+                      ExpectFailure(ErrorCodes.NotActive, false, () => second.Collect(EyeMode.Left, 5),
+                                    "Collect on the second");
+                      ExpectFailure(ErrorCodes.NotActive, false, () => Await(second.CollectAsync(EyeMode.Left, 5)),
+                                    "CollectAsync on the second");
+                      Equal(ErrorCodes.NotActive, second.LastError, "the second's LastError");
+                      Equal(0, Sim.Calls(from).Count, "calls that reached the camera");
+                      Equal(Path.Combine(ImagesFolder, LeftName), reader.Collect(EyeMode.Left, 5).LeftImagePath,
+                            "the first reader's capture meanwhile");
+                      reader.Dispose();
+                      second.Init(0);
+                      Equal(Path.Combine(ImagesFolder, RightName), second.Collect(EyeMode.Right, 5).RightImagePath,
+                            "the second reader's capture once the first was disposed");
+                  }
+                  finally
+                  {
+                      // The next check's Prepare disposes it.
+                      reader.Dispose();
+                      reader = second;
+                  }
+              });
     }
 
     private delegate Task<CaptureResult> Starter(IrisReader r, EyeMode mode, int timeoutSec);
@@ -505,10 +691,12 @@ internal static class OculantTest
                     Expect(Sim.WaitForCall("Sykean_EnrollBothIris", from, Deadline),
                            "the camera received no enroll call");
                     Expect(!capture.IsCompleted, "the capture ended before the camera completed");
-                    ExpectFailure(ErrorCodes.Busy, () => reader.Collect(EyeMode.Left, 1), "a second capture");
+                    ExpectFailure(ErrorCodes.Busy, false, () => reader.Collect(EyeMode.Left, 1), "a second capture");
                     Expect(reader.Stop(), "Stop not accepted");
-                    ExpectFailure(-Sim.StatusStopped, () => Await(capture), "the stopped capture");
-                    Equal(-Sim.StatusStopped, reader.LastError, "LastError");
+                    ExpectFailure(-Sim.StatusStopped, true, () => Await(capture), "the stopped capture");
+                    // The capture's code is its thread's; this one's is the refusal's.
+                    Equal(ErrorCodes.Busy, reader.LastError, "LastError");
+                    Equal(-Sim.StatusStopped, reader.ReaderLastError, "ReaderLastError");
                 }
                 finally
                 {
@@ -522,19 +710,29 @@ internal static class OculantTest
 
     private static void CheckStopAndCleanUp()
     {
+        Func<bool> stop = () => reader.Stop();
+        Func<bool> cleanUp = () => reader.CleanUp();
         var cases = new[] {
-            new { Name = "Stop accepted", Refuse = (string)null, Refusal = 0, Call = (Func<bool>)(() => reader.Stop()),
-                  Result = true, Code = 0 },
-            new { Name = "Stop refused (-9)", Refuse = "Sykean_Stop", Refusal = -9,
-                  Call = (Func<bool>)(() => reader.Stop()), Result = false, Code = 9 },
-            new { Name = "CleanUp closed", Refuse = (string)null, Refusal = 0,
-                  Call = (Func<bool>)(() => reader.CleanUp()), Result = true, Code = 0 },
-            new { Name = "CleanUp with 2 from the camera", Refuse = "Sykean_CloseIris", Refusal = 2,
-                  Call = (Func<bool>)(() => reader.CleanUp()), Result = false, Code = 0 },
+            new { Name = "Stop accepted", Refuse = (string)null, Refusal = 0, Call = stop, Result = true, Code = 0,
+                  FromSdk = false },
+            new { Name = "Stop refused (-9)", Refuse = "Sykean_Stop", Refusal = -9, Call = stop, Result = false,
+                  Code = 9, FromSdk = true },
+            new { Name = "Stop refused without a code (0)", Refuse = "Sykean_Stop", Refusal = 0, Call = stop,
+                  Result = false, Code = ErrorCodes.SdkFailed, FromSdk = false },
+            new { Name = "Stop refused with the SDK's -50003", Refuse = "Sykean_Stop", Refusal = -ErrorCodes.Timeout,
+                  Call = stop, Result = false, Code = ErrorCodes.Timeout, FromSdk = true },
+            new { Name = "CleanUp closed", Refuse = (string)null, Refusal = 0, Call = cleanUp, Result = true, Code = 0,
+                  FromSdk = false },
+            new { Name = "CleanUp with 2 from the camera", Refuse = "Sykean_CloseIris", Refusal = 2, Call = cleanUp,
+                  Result = false, Code = ErrorCodes.SdkFailed, FromSdk = false },
+            new { Name = "CleanUp with 0 from the camera", Refuse = "Sykean_CloseIris", Refusal = 0, Call = cleanUp,
+                  Result = false, Code = ErrorCodes.SdkFailed, FromSdk = false },
+            new { Name = "CleanUp refused (-6)", Refuse = "Sykean_CloseIris", Refusal = -6, Call = cleanUp,
+                  Result = false, Code = 6, FromSdk = true },
         };
         foreach (var c in cases)
         {
-            Check(c.Name + " returns " + c.Result + ", LastError " + c.Code, () => {
+            Check(c.Name + " returns " + c.Result + ", LastError " + c.Code + (c.FromSdk ? ", the SDK's" : ""), () => {
                 Prepare();
                 if (c.Refuse != null)
                 {
@@ -542,6 +740,20 @@ internal static class OculantTest
                 }
                 Equal(c.Result, c.Call(), "the result");
                 Equal(c.Code, reader.LastError, "LastError");
+                Equal(c.FromSdk, reader.LastErrorFromSdk, "LastErrorFromSdk");
+                Equal(c.Code, reader.ReaderLastError, "ReaderLastError");
+                if (c.Code == 0)
+                {
+                    Equal(null, reader.LastFailure, "LastFailure");
+                }
+                else
+                {
+                    ExpectDescribed(c.Code, c.FromSdk, reader.LastFailure, "LastFailure");
+                }
+                if (c.Code == ErrorCodes.SdkFailed)
+                {
+                    Equal("OCULANT_ERR_SDK_FAILED", reader.LastFailure.Name, "LastFailure.Name");
+                }
             });
         }
     }
@@ -619,7 +831,7 @@ internal static class OculantTest
                       foreach (var call in calls)
                       {
                           Expected<SettingException>(Thrown(call.Value), call.Key);
-                          ExpectFailure(ErrorCodes.Setting, call.Value, call.Key);
+                          ExpectFailure(ErrorCodes.Setting, false, call.Value, call.Key);
                       }
                       Equal(false, reader.Stop(), "Stop");
                       Equal(ErrorCodes.Setting, reader.LastError, "LastError after Stop");
@@ -673,8 +885,9 @@ internal static class OculantTest
                     Expect(reader.Stop(), "Stop not accepted");
                     Sim.SySim_ReleaseHang();
                     Expected<CaptureStoppedException>(Thrown(() => Await(capture)), "the stopped capture");
-                    ExpectFailure(ErrorCodes.Stopped, () => Await(capture), "the stopped capture");
-                    Equal(ErrorCodes.Stopped, reader.LastError, "LastError");
+                    ExpectFailure(ErrorCodes.Stopped, false, () => Await(capture), "the stopped capture");
+                    Equal(ErrorCodes.Stopped, reader.ReaderLastError, "ReaderLastError");
+                    Equal(0, reader.LastError, "LastError of the thread whose Stop was accepted");
                     Expect(!Sim.Calls(from).Exists(c => c.NameText.StartsWith("Sykean_Enroll")),
                            "the stopped capture made an enroll call");
                 }
@@ -690,34 +903,100 @@ internal static class OculantTest
         Check("a process whose enroll call the camera never returns (SYUIRIS_SIM_HANG) gives it up " +
                   "and still exits",
               () => {
-                  var info = new ProcessStartInfo(Process.GetCurrentProcess().MainModule.FileName,
-                                                  "--debug \"" + typeof(OculantTest).Assembly.Location +
-                                                      "\" held-capture");
-                  info.UseShellExecute = false;
-                  info.RedirectStandardOutput = true;
-                  info.EnvironmentVariables["SYUIRIS_SIM_HANG"] = "Sykean_EnrollBothIris";
-                  info.EnvironmentVariables.Remove("SYUIRIS_SIM_HANG_MS");
-                  info.EnvironmentVariables.Remove("SYUIRIS_SIM_HANG_CALLS");
-                  info.EnvironmentVariables[BoundVariable] = HeldBoundMs.ToString();
-                  using (Process child = Process.Start(info))
-                  {
-                      Task<string> output = child.StandardOutput.ReadToEndAsync();
-                      if (!child.WaitForExit((int)Deadline.TotalMilliseconds))
-                      {
-                          child.Kill();
-                          throw new CheckFailed("the process did not exit within " + Deadline);
-                      }
-                      string text = Await(output).Trim();
-                      Equal(0, child.ExitCode, "the process's exit code (its output: " + text + ")");
-                      string[] words = text.Split(' ');
-                      Equal(3, words.Length, "the process's report <" + text + ">");
-                      Equal("Sykean_EnrollBothIris", words[0], "the SDK call named");
-                      Equal("1", words[2], "calls still held as the process ended");
-                      long elapsed = long.Parse(words[1]);
-                      Expect(elapsed >= HeldBoundMs && elapsed < HeldBoundMs + BoundMarginMs,
-                             "given up after " + elapsed + " ms, not at the " + HeldBoundMs + " ms bound");
-                  }
+                  string text = RunSelf("held-capture", info => {
+                      info.EnvironmentVariables["SYUIRIS_SIM_HANG"] = "Sykean_EnrollBothIris";
+                      info.EnvironmentVariables.Remove("SYUIRIS_SIM_HANG_MS");
+                      info.EnvironmentVariables.Remove("SYUIRIS_SIM_HANG_CALLS");
+                      info.EnvironmentVariables[BoundVariable] = HeldBoundMs.ToString();
+                  });
+                  string[] words = text.Split(' ');
+                  Equal(3, words.Length, "the process's report <" + text + ">");
+                  Equal("Sykean_EnrollBothIris", words[0], "the SDK call named");
+                  Equal("1", words[2], "calls still held as the process ended");
+                  long elapsed = long.Parse(words[1]);
+                  Expect(elapsed >= HeldBoundMs && elapsed < HeldBoundMs + BoundMarginMs,
+                         "given up after " + elapsed + " ms, not at the " + HeldBoundMs + " ms bound");
               });
+
+        // Each check of this process runs after an Init, so the captures before
+        // any run in a process of their own.
+        Check("a capture before any Init in the process fails at once with NotInitialised, making no SDK call",
+              () => {
+                  string text = RunSelf("uninitialised-capture", info => {});
+                  string[] lines = text.Split('\n');
+                  Equal(3, lines.Length, "the process's report <" + text + ">");
+                  foreach (string line in new[] { lines[0], lines[1] })
+                  {
+                      string[] words = line.Trim().Split(' ');
+                      Equal(5, words.Length, "a capture's report <" + line + ">");
+                      string what = words[0];
+                      Equal(ErrorCodes.NotInitialised.ToString(), words[1], what + ": the code");
+                      Equal("OCULANT_ERR_NOT_INITIALISED", words[2], what + ": the name");
+                      Equal(LibraryName(ErrorCodes.NotInitialised), words[2], what + ": the library's name");
+                      Equal("False", words[3], what + ": FromSdk");
+                      long elapsed = long.Parse(words[4]);
+                      Expect(elapsed < AtOnceMs, what + " took " + elapsed + " ms of its 20 s time-out");
+                  }
+                  Equal("calls 0", lines[2].Trim(), "the SDK calls the process made");
+              });
+    }
+
+    // This program again, as a second process with `mode` and the environment
+    // `script` leaves; its standard output, once it exited with 0.
+    private static string RunSelf(string mode, Action<ProcessStartInfo> script)
+    {
+        var info = new ProcessStartInfo(Process.GetCurrentProcess().MainModule.FileName,
+                                        "--debug \"" + typeof(OculantTest).Assembly.Location + "\" " + mode);
+        info.UseShellExecute = false;
+        info.RedirectStandardOutput = true;
+        script(info);
+        using (Process child = Process.Start(info))
+        {
+            Task<string> output = child.StandardOutput.ReadToEndAsync();
+            if (!child.WaitForExit((int)Deadline.TotalMilliseconds))
+            {
+                child.Kill();
+                throw new CheckFailed("the process did not exit within " + Deadline);
+            }
+            string text = Await(output).Trim();
+            Equal(0, child.ExitCode, "the process's exit code (its output: " + text + ")");
+            return text;
+        }
+    }
+
+    // The second process of the check above: a reader that was never
+    // initialised, as is every reader of the process. Prints "CALL CODE NAME
+    // FROM_SDK ELAPSED_MS" for Collect and for CollectAsync, then "calls N",
+    // the SDK calls the camera received.
+    private static int UninitialisedCapture()
+    {
+        using (var r = new IrisReader())
+        {
+            var captures = new KeyValuePair<string, Action>[] {
+                new KeyValuePair<string, Action>("Collect", () => r.Collect(EyeMode.Both, 20)),
+                new KeyValuePair<string, Action>("CollectAsync", () => Await(r.CollectAsync(EyeMode.Both, 20))),
+            };
+            foreach (var capture in captures)
+            {
+                var clock = Stopwatch.StartNew();
+                try
+                {
+                    capture.Value();
+                    Console.WriteLine(capture.Key + " captured");
+                    return 1;
+                }
+                catch (Exception e) when (e is OculantException || e.InnerException is OculantException)
+                {
+                    long elapsed = clock.ElapsedMilliseconds;
+                    var failure = e as OculantException ?? (OculantException)e.InnerException;
+                    Console.WriteLine(capture.Key + " " + failure.Code + " " + (failure.Name ?? "(none)") + " " +
+                                      failure.FromSdk + " " + elapsed);
+                }
+            }
+            // SySim_CallCount only reports: the camera keeps its default script.
+            Console.WriteLine("calls " + Sim.SySim_CallCount());
+            return 0;
+        }
     }
 
     // A capture whose enroll call the camera holds, under the held bound.
@@ -731,9 +1010,10 @@ internal static class OculantTest
         Equal("Sykean_EnrollBothIris", hung.SdkCall, "SdkCall");
         Equal(IrisReader.ErrorMessage(ErrorCodes.SdkHung), hung.Description, "the exception's description");
         Equal(hung.Description + " (error 50007, Sykean_EnrollBothIris)", hung.Message, "the exception's message");
+        ExpectDescribed(ErrorCodes.SdkHung, false, hung, "the capture");
         Expect(elapsed >= HeldBoundMs, "given up after " + elapsed + " ms, before the bound");
         Expect(elapsed < HeldBoundMs + BoundMarginMs, "given up only after " + elapsed + " ms");
-        Equal(ErrorCodes.SdkHung, reader.LastError, "LastError");
+        Equal(ErrorCodes.SdkHung, reader.ReaderLastError, "ReaderLastError");
         Equal("Sykean_EnrollBothIris", reader.HungSdkCall, "HungSdkCall");
         Equal(1, Sim.SySim_HeldCalls(), "calls the camera still holds");
         Expect(IrisReader.SdkStuck, "SdkStuck false while the camera holds the call");
@@ -874,6 +1154,10 @@ internal static class OculantTest
         if (args.Length == 1 && args[0] == "held-capture")
         {
             return HeldCapture();
+        }
+        if (args.Length == 1 && args[0] == "uninitialised-capture")
+        {
+            return UninitialisedCapture();
         }
         if (args.Length != 3)
         {

@@ -8,11 +8,12 @@ capture through the camera vendor's SDK.
         images = reader.collect(oculant.EYE_BOTH, 20)
         print(images.left, images.right)
 
-A failed call raises OculantError, whose .code is the code the reader
-recorded and .message the library's description of it; the library's codes
-that a host handles apart raise a subclass: SdkHungError (.sdk_call names
-the SDK call that did not return within the call bound), SettingError,
-StoppedError.
+A failed call raises OculantError: .code is the code the call recorded,
+.from_sdk whether it is the camera SDK's own number (which can equal one of
+the library's: 50003 from the SDK is no time-out), .name and .message the
+library's name and description of it. The library's codes that a host
+handles apart raise a subclass: SdkHungError (.sdk_call names the SDK call
+that did not return within the call bound), SettingError, StoppedError.
 """
 
 import collections
@@ -37,6 +38,10 @@ __all__ = [
     "ERR_SDK_HUNG",
     "ERR_SETTING",
     "ERR_STOPPED",
+    "ERR_SDK_FAILED",
+    "ERR_NOT_ACTIVE",
+    "ERR_NOT_INITIALISED",
+    "ERR_IMAGE_FOLDER",
     "CALL_TIMEOUT_VARIABLE",
     "LIBRARY_NAME",
     "Images",
@@ -47,6 +52,7 @@ __all__ = [
     "SettingError",
     "StoppedError",
     "error_message",
+    "error_name",
     "load",
     "sdk_call_timeout_ms",
     "sdk_stuck",
@@ -59,16 +65,22 @@ EYE_LEFT = 1
 EYE_RIGHT = 2
 EYE_BOTH = 3
 
+# What each code means is the library's to say: error_message(code), and
+# error_name(code) for the header's name ("OCULANT_ERR_" + the name below).
 OK = 0
-ERR_EYE_MODE = 50001  # the eye mode is not LEFT, RIGHT or BOTH
-ERR_IMAGE_FILE = 50002  # the camera reported success, but an image is missing or empty
-ERR_TIMEOUT = 50003  # no completion from the camera within the time-out
-ERR_BUSY = 50004  # init or collect while a capture or an init runs
-ERR_NO_MEMORY = 50005  # memory ran out
-ERR_SYSTEM = 50006  # the system refused a thread or a lock
-ERR_SDK_HUNG = 50007  # the SDK did not return from a call within the call bound
-ERR_SETTING = 50008  # OCULANT_SDK_CALL_TIMEOUT_MS holds a value that is not a bound
-ERR_STOPPED = 50009  # the capture was stopped before its enrollment began
+ERR_EYE_MODE = 50001
+ERR_IMAGE_FILE = 50002
+ERR_TIMEOUT = 50003
+ERR_BUSY = 50004
+ERR_NO_MEMORY = 50005
+ERR_SYSTEM = 50006
+ERR_SDK_HUNG = 50007
+ERR_SETTING = 50008
+ERR_STOPPED = 50009
+ERR_SDK_FAILED = 50010
+ERR_NOT_ACTIVE = 50011
+ERR_NOT_INITIALISED = 50012
+ERR_IMAGE_FOLDER = 50013
 
 # The environment variable the library reads the call bound from, at each call.
 CALL_TIMEOUT_VARIABLE = "OCULANT_SDK_CALL_TIMEOUT_MS"
@@ -83,15 +95,20 @@ Images.__doc__ = "The image paths of a capture: str, or None for an eye it did n
 
 
 class OculantError(Exception):
-    """A call of the library failed: .code is the code the reader recorded
-    (one of ERR_*, or the camera's failure result or status made positive),
-    .message the library's text for it. str() is "MESSAGE (error CODE)", with
-    `detail` after the code when there is one."""
+    """A call of the library failed: .code is the code the call recorded (one
+    of ERR_*, or the camera's failure result or status made positive),
+    .from_sdk True when it is the SDK's own number, even one that equals an
+    ERR_* (then no subclass below is raised for it), .name the library's name
+    of it ("OCULANT_ERR_TIMEOUT", a stable token for a log; None for an SDK
+    code) and .message the library's text for it. str() is "MESSAGE (error
+    CODE)", with `detail` after the code when there is one."""
 
-    def __init__(self, code, message, detail=None):
+    def __init__(self, code, message, detail=None, name=None, from_sdk=False):
         super().__init__("%s (error %d%s)" % (message, code, ", " + detail if detail else ""))
         self.code = code
+        self.name = name
         self.message = message
+        self.from_sdk = from_sdk
 
 
 class SdkHungError(OculantError):
@@ -102,8 +119,8 @@ class SdkHungError(OculantError):
     stop() fails so at once. str() names the SDK call:
     "... (error 50007, Sykean_EnrollBothIris)"."""
 
-    def __init__(self, message, sdk_call):
-        super().__init__(ERR_SDK_HUNG, message, sdk_call)
+    def __init__(self, message, sdk_call, name=None):
+        super().__init__(ERR_SDK_HUNG, message, sdk_call, name)
         self.sdk_call = sdk_call
 
 
@@ -112,16 +129,16 @@ class SettingError(OculantError):
     call bound (decimal digits alone, 100 to 3600000), so the call made no
     SDK call."""
 
-    def __init__(self, message):
-        super().__init__(ERR_SETTING, message)
+    def __init__(self, message, name=None):
+        super().__init__(ERR_SETTING, message, name=name)
 
 
 class StoppedError(OculantError):
     """ERR_STOPPED: stop() was accepted before the capture's enrollment
     began, so the capture made none."""
 
-    def __init__(self, message):
-        super().__init__(ERR_STOPPED, message)
+    def __init__(self, message, name=None):
+        super().__init__(ERR_STOPPED, message, name=name)
 
 
 _lock = threading.Lock()
@@ -159,8 +176,24 @@ def _text(raw):
 
 
 def error_message(code):
-    """The library's short English description of a code."""
+    """The library's short English description of a code. For an SDK code
+    that equals one of the library's (OculantError.from_sdk) this is the
+    library code's text: the error's .message is the one to show."""
     return _text(load().error_message(_clamp(_as_int(code, "code"), _INT_MIN, _INT_MAX)))
+
+
+def error_name(code):
+    """The library's name of one of its codes, "OCULANT_ERR_TIMEOUT" for
+    ERR_TIMEOUT, "OCULANT_OK" for OK; None for a code the library does not
+    define, which can only be the SDK's."""
+    name = load().error_name(_clamp(_as_int(code, "code"), _INT_MIN, _INT_MAX))
+    return _text(name) if name is not None else None
+
+
+# The library gives every SDK code one text, and has no call for an SDK code
+# that equals one of its own: its text for a code it can never define (no
+# recorded code is negative) is that one.
+_NO_LIBRARY_CODE = -1
 
 
 def sdk_call_timeout_ms():
@@ -203,11 +236,15 @@ class Reader:
 
     Use it as a context manager, or call close(), which destroys the reader
     (it neither stops a capture nor closes the device: call cleanup() first).
-    The library serves one reader per process at a time.
+    The library serves one reader per process at a time, the active one: the
+    first made, until it is closed; then the next that is made or calls
+    init() or collect(). On any other reader those two raise at once with
+    ERR_NOT_ACTIVE. collect() before any init() has succeeded in the process
+    raises at once with ERR_NOT_INITIALISED.
 
-    stop(), cleanup() and last_error may be called from another thread while
-    collect() blocks; close() is refused then, as the library must not
-    destroy a reader that another thread is inside.
+    stop(), cleanup(), last_error and reader_last_error may be called from
+    another thread while collect() blocks; close() is refused then, as the
+    library must not destroy a reader that another thread is inside.
 
     The SDK calls of each init(), collect(), stop() and cleanup() take
     together at most the call bound (sdk_call_timeout_ms()); a call the SDK
@@ -220,7 +257,7 @@ class Reader:
         self._calls = 0  # calls in progress, so that close() never pulls the reader from under one
         handle = self._library.reader_create()
         if not handle:
-            raise OculantError(ERR_NO_MEMORY, _text(self._library.error_message(ERR_NO_MEMORY)))
+            raise self._failure(ERR_NO_MEMORY, False)
         self._handle = handle
 
     @property
@@ -274,19 +311,31 @@ class Reader:
             self._leave()
 
     def _error(self, handle):
+        # Both are the calling thread's own, so they are the failed call's
+        # whatever other threads do on the reader meanwhile.
         code = self._library.last_error(handle)
+        return self._failure(code, bool(self._library.last_error_from_sdk(handle)), handle)
+
+    def _failure(self, code, from_sdk, handle=None):
+        name = None if from_sdk else self._library.error_name(code)
+        if name is None:
+            # A code the library does not name can only be the SDK's.
+            return OculantError(code, _text(self._library.error_message(_NO_LIBRARY_CODE)), from_sdk=True)
+        name = _text(name)
         message = _text(self._library.error_message(code))
         if code == ERR_SDK_HUNG:
             call = self._library.hung_call(handle)
-            return SdkHungError(message, _text(call) if call is not None else None)
+            return SdkHungError(message, _text(call) if call is not None else None, name)
         if code == ERR_SETTING:
-            return SettingError(message)
+            return SettingError(message, name)
         if code == ERR_STOPPED:
-            return StoppedError(message)
-        return OculantError(code, message)
+            return StoppedError(message, name)
+        return OculantError(code, message, name=name)
 
     def init(self, value=0):
-        """Brings the camera up, passing `value` to the SDK's initialisation."""
+        """Brings the camera up, passing `value` to the SDK's initialisation;
+        ERR_IMAGE_FOLDER when the images folder beside the host executable
+        cannot be made or written."""
         value = _as_int(value, "value")
         if not _LONG_MIN <= value <= _LONG_MAX:
             raise OverflowError("value %d does not fit a C long" % value)
@@ -312,15 +361,17 @@ class Reader:
 
     def stop(self):
         """Asks the camera to stop, from any thread, blocking for that SDK
-        call (at most the call bound); raises OculantError when it is refused.
+        call (at most the call bound); raises OculantError when it is refused
+        (ERR_SDK_FAILED for a refusal without a code).
         Tried even while an SDK call is stuck. A collect() that had not begun
         its enrollment then raises StoppedError; one that had still ends by
         the camera's completion (a stopped one) or its time-out."""
         self._call(self._library.stop)
 
     def cleanup(self):
-        """Closes the device: True only when the SDK reported exactly 1. Records
-        no code of the SDK's; False with last_error ERR_SDK_HUNG or
+        """Closes the device: True only when the SDK reported exactly 1.
+        Otherwise False, with last_error the SDK's negative result made
+        positive, ERR_SDK_FAILED for 0 or a result above 1, or ERR_SDK_HUNG or
         ERR_SETTING when the call bound says so."""
         handle = self._enter()
         try:
@@ -330,10 +381,42 @@ class Reader:
 
     @property
     def last_error(self):
-        """The last code recorded on the reader, 0 if none; a success never resets it."""
+        """The code of the calling thread's latest call on the reader that
+        recorded one, 0 if none did; a success never resets it, and another
+        thread's calls never change it (a collect() on another thread leaves
+        this thread's code as it was)."""
+        return self._read(self._library.last_error)
+
+    @property
+    def last_error_from_sdk(self):
+        """True when last_error is the SDK's own number rather than one of the
+        library's codes (an SDK number can equal one); False while it is 0.
+        The calling thread's, as last_error is."""
+        return bool(self._read(self._library.last_error_from_sdk))
+
+    @property
+    def last_failure(self):
+        """The OculantError a failed call would raise for last_error, the
+        calling thread's latest code, with its name, message and from_sdk: for
+        a cleanup() that returned False. None while last_error is 0."""
         handle = self._enter()
         try:
-            return self._library.last_error(handle)
+            return self._error(handle) if self._library.last_error(handle) else None
+        finally:
+            self._leave()
+
+    @property
+    def reader_last_error(self):
+        """The latest code recorded on the reader by any thread's call, or by
+        a camera's completion, 0 if none; a success never resets it. For a
+        station's display, from any thread; a failed call's own code is its
+        error's, or last_error on the thread that made it."""
+        return self._read(self._library.reader_last_error)
+
+    def _read(self, function):
+        handle = self._enter()
+        try:
+            return function(handle)
         finally:
             self._leave()
 

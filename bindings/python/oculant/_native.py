@@ -27,6 +27,8 @@ class Library:
         self.stop = self._declare("oculant_stop", ctypes.c_int, reader_p)
         self.cleanup = self._declare("oculant_cleanup", ctypes.c_int, reader_p)
         self.last_error = self._declare("oculant_last_error", ctypes.c_int, reader_p)
+        self.last_error_from_sdk = self._declare("oculant_last_error_from_sdk", ctypes.c_int, reader_p)
+        self.reader_last_error = self._declare("oculant_reader_last_error", ctypes.c_int, reader_p)
         self.image_path_utf8 = self._declare(
             "oculant_image_path_utf8", ctypes.c_size_t, reader_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t
         )
@@ -39,6 +41,7 @@ class Library:
             ctypes.c_size_t,
         )
         self.error_message = self._declare("oculant_error_message", ctypes.c_char_p, ctypes.c_int)
+        self.error_name = self._declare("oculant_error_name", ctypes.c_char_p, ctypes.c_int)
         self.hung_call = self._declare("oculant_hung_call", ctypes.c_char_p, reader_p)
         self.sdk_stuck = self._declare("oculant_sdk_stuck", ctypes.c_int)
         self.sdk_call_timeout_ms = self._declare("oculant_sdk_call_timeout_ms", ctypes.c_int)

@@ -116,6 +116,53 @@ def camera():
     return Camera(SIM_LIBRARY)
 
 
+class Texts:
+    """The library's names and messages, asked by declarations of the test's
+    own rather than through the binding."""
+
+    def __init__(self, path):
+        dll = ctypes.CDLL(path)
+        self._name = dll.oculant_error_name
+        self._message = dll.oculant_error_message
+        for function in (self._name, self._message):
+            function.restype = ctypes.c_char_p
+            function.argtypes = [ctypes.c_int]
+
+    def name(self, code):
+        name = self._name(code)
+        return name.decode() if name is not None else None
+
+    def message(self, code):
+        return self._message(code).decode()
+
+    def sdk_message(self):
+        """The text of an SDK code: the one of code 7, which the library does not name."""
+        assert self.name(7) is None
+        return self.message(7)
+
+
+TEXTS = Texts(os.path.join(HOST_FOLDER, oculant.LIBRARY_NAME))
+
+
+def expect_described(error, code, from_sdk):
+    """`error` as the library describes `code`: its own code's name and text,
+    or for an SDK code no name, the SDK's text and no subclass, whatever
+    library code the number equals."""
+    assert isinstance(error, oculant.OculantError)
+    assert error.code == code
+    assert error.from_sdk is from_sdk
+    if from_sdk:
+        assert error.name is None
+        assert error.message == TEXTS.sdk_message()
+        assert type(error) is oculant.OculantError, "an SDK number raised as a library code's subclass"
+        assert TEXTS.message(oculant.ERR_TIMEOUT) not in str(error), "the SDK's code described as a time-out"
+    else:
+        assert error.name == TEXTS.name(code) is not None
+        assert error.message == TEXTS.message(code)
+    detail = ", " + error.sdk_call if isinstance(error, oculant.SdkHungError) else ""
+    assert str(error) == "%s (error %d%s)" % (error.message, code, detail)
+
+
 @pytest.fixture
 def reader(camera):
     camera.Reset()
@@ -146,10 +193,26 @@ def test_version_is_the_projects():
 def test_constants_are_the_headers():
     with open(os.path.join(SOURCE, "include", "oculant_c.h"), encoding="utf-8") as f:
         defined = dict(re.findall(r"^#define OCULANT_((?:EYE|ERR)_\w+|OK) (\d+)", f.read(), re.M))
-    assert len(defined) == 13, defined
+    assert len(defined) == 17, defined
     assert {name: getattr(oculant, name, None) for name in defined} == {k: int(v) for k, v in defined.items()}
     own = {name for name in dir(oculant) if re.fullmatch(r"(EYE|ERR)_\w+|OK", name)}
     assert own == set(defined), "no constant of the binding's own"
+
+
+def own_codes():
+    return {name: getattr(oculant, name) for name in dir(oculant) if re.fullmatch(r"ERR_\w+|OK", name)}
+
+
+def test_names_are_the_librarys():
+    own = own_codes()
+    for name, code in own.items():
+        assert oculant.error_name(code) == TEXTS.name(code) == "OCULANT_" + name
+        assert oculant.error_message(code) == TEXTS.message(code)
+    # Every code the library names, in and around its range, is a constant here.
+    named = {code for code in range(-100, 50201) if TEXTS.name(code) is not None}
+    assert named == set(own.values())
+    assert oculant.error_name(50010) == "OCULANT_ERR_SDK_FAILED"
+    assert oculant.error_name(7) is None and oculant.error_name(2**40) is None, "an SDK code has no name"
 
 
 def test_each_own_code_has_its_own_message():
@@ -206,29 +269,57 @@ def test_paths_in_the_non_ascii_folder_come_back_whole(reader):
         assert library.image_path_utf8(handle, eye, None, 0) == len(path.encode("utf-8"))
 
 
-def _refuse_right_enroll(camera):
-    camera.SetResult(b"Sykean_EnrollRightIris", -3)
+def _refuse_enroll(eye, result):
+    return lambda camera: camera.SetResult(b"Sykean_Enroll%sIris" % eye, result)
 
 
 @pytest.mark.parametrize(
-    "script, eye_mode, timeout_sec, code",
+    "script, eye_mode, timeout_sec, code, from_sdk",
     [
-        (lambda camera: camera.SetStatus(-7), oculant.EYE_BOTH, 5, 7),
-        (lambda camera: camera.SetCompletion(SYSIM_COMPLETION_NEVER, 0), oculant.EYE_LEFT, 1, oculant.ERR_TIMEOUT),
-        (lambda camera: None, 9, 5, oculant.ERR_EYE_MODE),
+        (lambda camera: camera.SetStatus(-7), oculant.EYE_BOTH, 5, 7, True),
+        (
+            lambda camera: camera.SetCompletion(SYSIM_COMPLETION_NEVER, 0),
+            oculant.EYE_LEFT,
+            1,
+            oculant.ERR_TIMEOUT,
+            False,
+        ),
+        (lambda camera: None, 9, 5, oculant.ERR_EYE_MODE, False),
         # Cut to a C int, this would be EYE_LEFT.
-        (lambda camera: None, 2**32 + oculant.EYE_LEFT, 5, oculant.ERR_EYE_MODE),
+        (lambda camera: None, 2**32 + oculant.EYE_LEFT, 5, oculant.ERR_EYE_MODE, False),
         (
             lambda camera: camera.SetEyeImages(SYSIM_IMAGES_BMP, SYSIM_IMAGES_NONE),
             oculant.EYE_BOTH,
             5,
             oculant.ERR_IMAGE_FILE,
+            False,
         ),
-        (_refuse_right_enroll, oculant.EYE_RIGHT, 5, 3),
+        (_refuse_enroll(b"Right", -3), oculant.EYE_RIGHT, 5, 3, True),
+        # Failures the SDK gives no code for.
+        (lambda camera: camera.SetStatus(0), oculant.EYE_BOTH, 5, oculant.ERR_SDK_FAILED, False),
+        (_refuse_enroll(b"Left", 0), oculant.EYE_LEFT, 5, oculant.ERR_SDK_FAILED, False),
+        # SDK numbers that equal library codes: no time-out, hung call or stop.
+        (lambda camera: camera.SetStatus(-oculant.ERR_TIMEOUT), oculant.EYE_BOTH, 5, oculant.ERR_TIMEOUT, True),
+        (_refuse_enroll(b"Right", -oculant.ERR_SDK_HUNG), oculant.EYE_RIGHT, 5, oculant.ERR_SDK_HUNG, True),
+        (lambda camera: camera.SetStatus(-oculant.ERR_STOPPED), oculant.EYE_LEFT, 5, oculant.ERR_STOPPED, True),
     ],
-    ids=["failed-completion", "time-out", "eye-mode", "eye-mode-beyond-int", "image-missing", "enroll-refused"],
+    ids=[
+        "failed-completion",
+        "time-out",
+        "eye-mode",
+        "eye-mode-beyond-int",
+        "image-missing",
+        "enroll-refused",
+        "status-without-a-code",
+        "enroll-refused-without-a-code",
+        "sdk-status-50003",
+        "sdk-enroll-50007",
+        "sdk-status-50009",
+    ],
 )
-def test_failed_capture_raises_its_code_and_leaves_no_path(reader, camera, script, eye_mode, timeout_sec, code):
+def test_failed_capture_raises_its_code_and_leaves_no_path(
+    reader, camera, script, eye_mode, timeout_sec, code, from_sdk
+):
     reader.init()
     assert reader.collect(oculant.EYE_BOTH, 5) == (LEFT, RIGHT)
 
@@ -236,13 +327,90 @@ def test_failed_capture_raises_its_code_and_leaves_no_path(reader, camera, scrip
     started = time.monotonic()
     with pytest.raises(oculant.OculantError) as raised:
         reader.collect(eye_mode, timeout_sec)
-    if code == oculant.ERR_TIMEOUT:
+    if code == oculant.ERR_TIMEOUT and not from_sdk:
         assert time.monotonic() - started >= timeout_sec, "a time-out never ends early"
-    assert raised.value.code == code
-    assert raised.value.message == oculant.error_message(code) != ""
-    assert "error %d" % code in str(raised.value)
-    assert reader.last_error == code
+    expect_described(raised.value, code, from_sdk)
+    assert (reader.last_error, reader.last_error_from_sdk, reader.reader_last_error) == (code, from_sdk, code)
+    expect_described(reader.last_failure, code, from_sdk)
     assert reader.image_path(oculant.EYE_LEFT) is None and reader.image_path(oculant.EYE_RIGHT) is None
+
+
+def run_on_a_thread(call):
+    """What `call` returned or raised on a thread of its own."""
+    outcome = {}
+
+    def run():
+        try:
+            outcome["result"] = call()
+        except BaseException as error:  # judged on the calling thread
+            outcome["error"] = error
+
+    thread = threading.Thread(target=run)
+    thread.start()
+    thread.join(30)
+    assert not thread.is_alive(), "the call did not return within 30 s"
+    return outcome
+
+
+def test_a_failure_on_another_thread_is_that_threads_code(reader, camera):
+    reader.init()
+    camera.SetStatus(-oculant.ERR_TIMEOUT)
+    outcome = run_on_a_thread(lambda: reader.collect(oculant.EYE_BOTH, 5))
+    expect_described(outcome.get("error"), oculant.ERR_TIMEOUT, True)
+    # This thread's code is its own; the reader's is the latest of any thread.
+    assert (reader.last_error, reader.last_error_from_sdk, reader.last_failure) == (0, False, None)
+    assert reader.reader_last_error == oculant.ERR_TIMEOUT
+
+
+def test_a_second_reader_is_not_active_until_the_first_is_closed(reader, camera):
+    reader.init()
+    start = camera.CallCount()
+    second = oculant.Reader()
+    try:
+        for call in (second.init, lambda: second.collect(oculant.EYE_LEFT, 5)):
+            with pytest.raises(oculant.OculantError) as raised:
+                call()
+            expect_described(raised.value, oculant.ERR_NOT_ACTIVE, False)
+            assert raised.value.name == "OCULANT_ERR_NOT_ACTIVE"
+        assert list(camera.calls(start)) == [], "a refused call reached the camera"
+        assert reader.collect(oculant.EYE_LEFT, 5) == (LEFT, None), "the first reader captures meanwhile"
+        reader.close()
+        second.init()
+        assert second.collect(oculant.EYE_RIGHT, 5) == (None, RIGHT), "the second captures once the first went"
+    finally:
+        second.close()
+
+
+def test_a_capture_before_any_init_in_the_process_fails_at_once():
+    # Every other test's process has had an init, so this runs in its own.
+    script = (
+        "import ctypes, sys, time\n"
+        "import oculant\n"
+        "with oculant.Reader() as reader:\n"
+        "    started = time.monotonic()\n"
+        "    try:\n"
+        "        reader.collect(oculant.EYE_BOTH, 20)\n"
+        "    except oculant.OculantError as error:\n"
+        "        elapsed_ms = int((time.monotonic() - started) * 1000)\n"
+        "        calls = ctypes.CDLL(sys.argv[1]).SySim_CallCount()\n"
+        "        print(error.code, error.name, error.from_sdk, type(error).__name__, elapsed_ms, calls)\n"
+        "    else:\n"
+        "        print('captured')\n"
+    )
+    result = subprocess.run(
+        [sys.executable, "-c", script, SIM_LIBRARY], capture_output=True, text=True, timeout=30
+    )
+    assert result.returncode == 0, result.stderr
+    code, name, from_sdk, kind, elapsed_ms, calls = result.stdout.split()
+    assert (int(code), name, from_sdk, kind) == (
+        oculant.ERR_NOT_INITIALISED,
+        "OCULANT_ERR_NOT_INITIALISED",
+        "False",
+        "OculantError",
+    )
+    assert name == TEXTS.name(oculant.ERR_NOT_INITIALISED)
+    assert int(elapsed_ms) < 1000, "refused after %s ms of its 20 s time-out" % elapsed_ms
+    assert calls == "0", "a call reached the camera"
 
 
 def test_stop_from_another_thread_ends_the_capture_and_others_are_refused_meanwhile(reader, camera):
@@ -274,7 +442,9 @@ def test_stop_from_another_thread_ends_the_capture_and_others_are_refused_meanwh
     assert not thread.is_alive(), "the stop ended the capture, long before its own minute"
     error = outcome.get("error")
     assert isinstance(error, oculant.OculantError), outcome
-    assert error.code == -SYSIM_STATUS_STOPPED, "the camera's stopped status"
+    expect_described(error, -SYSIM_STATUS_STOPPED, True)  # the camera's stopped status
+    assert reader.last_error == oculant.ERR_BUSY, "this thread's code: the refusals"
+    assert reader.reader_last_error == -SYSIM_STATUS_STOPPED
     assert reader.image_path(oculant.EYE_LEFT) is None
 
 
@@ -292,23 +462,40 @@ def test_init_passes_its_value_whole(reader, camera):
     assert [name for name, _ in camera.calls(start)].count("Sykean_InitIris") == 1, "no refused value reached it"
 
 
-def test_refused_stop_raises_and_cleanup_is_true_only_for_one(reader, camera):
-    camera.SetNextResult(b"Sykean_Stop", -9)
+@pytest.mark.parametrize(
+    "result, code, from_sdk",
+    [(-9, 9, True), (0, oculant.ERR_SDK_FAILED, False), (-oculant.ERR_TIMEOUT, oculant.ERR_TIMEOUT, True)],
+    ids=["sdk-code", "without-a-code", "sdk-50003"],
+)
+def test_a_refused_stop_raises(reader, camera, result, code, from_sdk):
+    assert camera.SetNextResult(b"Sykean_Stop", result) == 1
     with pytest.raises(oculant.OculantError) as raised:
         reader.stop()
-    assert raised.value.code == 9
-    camera.SetNextResult(b"Sykean_CloseIris", 2)
+    expect_described(raised.value, code, from_sdk)
+    assert (reader.last_error, reader.last_error_from_sdk) == (code, from_sdk)
+    reader.stop()  # accepted: records nothing
+    assert reader.last_error == code
+
+
+@pytest.mark.parametrize(
+    "result, code, from_sdk",
+    [(2, oculant.ERR_SDK_FAILED, False), (0, oculant.ERR_SDK_FAILED, False), (-6, 6, True)],
+    ids=["two", "zero", "sdk-code"],
+)
+def test_cleanup_is_true_only_for_one(reader, camera, result, code, from_sdk):
+    assert camera.SetNextResult(b"Sykean_CloseIris", result) == 1
     assert reader.cleanup() is False
+    assert (reader.last_error, reader.last_error_from_sdk) == (code, from_sdk)
+    expect_described(reader.last_failure, code, from_sdk)
     assert reader.cleanup() is True
-    assert reader.last_error == 9, "a close records nothing"
+    assert reader.last_error == code, "a success never resets it"
 
 
 def test_a_reader_that_cannot_be_made_raises_no_memory(monkeypatch):
     monkeypatch.setattr(oculant.load(), "reader_create", lambda: None)
     with pytest.raises(oculant.OculantError) as raised:
         oculant.Reader()
-    assert raised.value.code == oculant.ERR_NO_MEMORY
-    assert raised.value.message == oculant.error_message(oculant.ERR_NO_MEMORY)
+    expect_described(raised.value, oculant.ERR_NO_MEMORY, False)
 
 
 def test_a_closed_reader_refuses_every_call(camera):
@@ -409,7 +596,7 @@ def test_a_setting_that_is_no_bound_fails_every_call_at_once(reader, camera, mon
         with pytest.raises(oculant.SettingError) as raised:
             call()
         assert raised.value.code == oculant.ERR_SETTING == 50008
-        assert raised.value.message == oculant.error_message(oculant.ERR_SETTING)
+        expect_described(raised.value, oculant.ERR_SETTING, False)
         assert str(raised.value) == "%s (error 50008)" % raised.value.message
         assert oculant.CALL_TIMEOUT_VARIABLE in raised.value.message
     assert reader.cleanup() is False
@@ -433,6 +620,7 @@ def test_a_held_enroll_call_is_given_up_at_the_bound_and_only_stop_reaches_the_c
     error = raised.value
     assert isinstance(error, oculant.OculantError)
     assert error.code == oculant.ERR_SDK_HUNG == 50007
+    expect_described(error, oculant.ERR_SDK_HUNG, False)
     assert error.sdk_call == "Sykean_EnrollBothIris"
     assert error.message == oculant.error_message(oculant.ERR_SDK_HUNG)
     assert str(error) == "%s (error 50007, Sykean_EnrollBothIris)" % error.message
@@ -485,8 +673,9 @@ def test_a_stop_before_the_enrollment_began_raises_stopped(reader, camera, hang)
     error = outcome.get("error")
     assert isinstance(error, oculant.StoppedError), outcome
     assert error.code == oculant.ERR_STOPPED == 50009
-    assert str(error) == "%s (error 50009)" % oculant.error_message(oculant.ERR_STOPPED)
-    assert reader.last_error == oculant.ERR_STOPPED
+    expect_described(error, oculant.ERR_STOPPED, False)
+    assert reader.reader_last_error == oculant.ERR_STOPPED
+    assert reader.last_error == 0, "this thread's stop was accepted and recorded nothing"
     assert not any(name.startswith("Sykean_Enroll") for name, _ in camera.calls(start)), "an enroll call was made"
 
 
