@@ -212,7 +212,9 @@ class OCULANT_API COculant {
     // Whether that code is the SDK's own number (a failed result or status
     // made positive) rather than one of the library's: an SDK code can fall
     // in the library's range. False while the code is 0. Any thread; returns
-    // at once.
+    // at once. Read with GetLastErrorCode while another thread's call may
+    // record, the two can belong to different codes: the C interface keeps
+    // each thread's own.
     bool IsLastErrorFromSdk() const;
 
     // The SDK operation ("Sykean_EnrollBothIris", ...) that the latest

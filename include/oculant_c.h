@@ -157,7 +157,10 @@ OCULANT_C_API int oculant_cleanup(oculant_reader* reader);
 
 /* The code of the calling thread's latest call on the reader that recorded
  * one, 0 if none did; a success never resets it. Another thread's calls
- * never change it. Returns at once. NULL: OCULANT_ERR_NO_MEMORY, as the one
+ * never change it. The reader keeps the codes of the 256 threads that
+ * recorded one latest: a thread older than those reads 0 again, and so may
+ * a new thread, or one with the number of a thread that ended (the system
+ * reuses them). Returns at once. NULL: OCULANT_ERR_NO_MEMORY, as the one
  * null reader a host can hold is the one oculant_reader_create could not
  * make; OCULANT_ERR_BUSY while the reader is being destroyed. */
 OCULANT_C_API int oculant_last_error(const oculant_reader* reader);

@@ -12,11 +12,14 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -377,6 +380,45 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RaceCase{"EnrollRefused", [] { SySim_SetResult("Sykean_EnrollLeftIris", -7); }},
                       RaceCase{"CompletionFailed", [] { SySim_SetStatus(-7); }}),
     [](const ::testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.name); });
+
+// A host that makes a thread per capture: the reader keeps the codes of the
+// 256 threads that recorded one latest, and no more.
+TEST(ThreadCodes, TheReaderKeepsTheLatestThreadsCodesAndNoMore) {
+    SySim_Reset();
+    for (const auto& [others, kept] : {std::pair<int, int>{255, 11}, std::pair<int, int>{256, 0}}) {
+        oculant_reader* reader = oculant_reader_create();
+        ASSERT_NE(reader, nullptr);
+        SySim_SetNextResult("Sykean_Stop", -11);
+        ASSERT_EQ(oculant_stop(reader), 0);
+        SySim_SetResult("Sykean_Stop", -6);
+        // All alive at once, so that no two share a thread's number.
+        std::mutex mutex;
+        std::condition_variable recordedAll;
+        int recorded = 0;
+        int wrong = 0;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < others; ++i) {
+            threads.emplace_back([&] {
+                oculant_stop(reader);
+                const bool own = oculant_last_error(reader) == 6;
+                std::unique_lock<std::mutex> lock(mutex);
+                wrong += own ? 0 : 1;
+                if (++recorded == others) {
+                    recordedAll.notify_all();
+                }
+                recordedAll.wait_for(lock, 60s, [&] { return recorded == others; });
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(oculant_last_error(reader), kept) << "after " << others << " other threads";
+        EXPECT_EQ(oculant_reader_last_error(reader), 6);
+        oculant_reader_destroy(reader);
+        SySim_Reset();
+    }
+}
 
 // --- Names ---------------------------------------------------------------------
 

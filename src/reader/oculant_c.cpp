@@ -10,6 +10,7 @@
 #include "sdk/CallBound.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,10 +47,19 @@ struct oculant_reader {
     mutable int calls = 0;           // callsMutex
     mutable bool destroying = false; // callsMutex
 
-    // Each host thread's latest code on this reader. A thread's entry
-    // outlives it: the system reuses the number of a thread that ended.
+    // Each host thread's latest code on this reader, with the order in
+    // which the threads recorded theirs. No word reaches the library when a
+    // thread ends, so the table keeps the latest kThreadCodes threads'
+    // entries; a host that makes a thread per capture cannot grow it without
+    // end.
+    struct ThreadCode {
+        Oculant::RecordedError error;
+        std::uint64_t order = 0;
+    };
+    static constexpr std::size_t kThreadCodes = 256;
     mutable std::mutex codesMutex;
-    std::map<std::thread::id, Oculant::RecordedError> codes; // codesMutex
+    std::map<std::thread::id, ThreadCode> codes; // codesMutex
+    std::uint64_t recorded = 0;                  // codesMutex
 };
 
 namespace {
@@ -96,7 +106,7 @@ class CallScope {
 Oculant::RecordedError ThisThreadsCode(const oculant_reader* reader) {
     const std::lock_guard<std::mutex> lock(reader->codesMutex);
     const auto found = reader->codes.find(std::this_thread::get_id());
-    return found == reader->codes.end() ? Oculant::RecordedError{} : found->second;
+    return found == reader->codes.end() ? Oculant::RecordedError{} : found->second.error;
 }
 
 // A call that recorded nothing leaves the thread's code as it was.
@@ -107,7 +117,17 @@ void KeepForThisThread(oculant_reader* reader, const Oculant::CallError& call) n
     }
     try {
         const std::lock_guard<std::mutex> lock(reader->codesMutex);
-        reader->codes[std::this_thread::get_id()] = error;
+        auto& codes = reader->codes;
+        const std::thread::id self = std::this_thread::get_id();
+        if (codes.size() >= oculant_reader::kThreadCodes && codes.count(self) == 0) {
+            // The thread that recorded longest ago gives its place.
+            auto oldest = codes.begin();
+            for (auto entry = codes.begin(); entry != codes.end(); ++entry) {
+                oldest = entry->second.order < oldest->second.order ? entry : oldest;
+            }
+            codes.erase(oldest);
+        }
+        codes[self] = {error, ++reader->recorded};
     } catch (...) {
         // Out of memory for the thread's entry: the reader's code has it.
     }
