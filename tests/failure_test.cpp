@@ -385,7 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
 // 256 threads that recorded one latest, and no more.
 TEST(ThreadCodes, TheReaderKeepsTheLatestThreadsCodesAndNoMore) {
     SySim_Reset();
-    for (const auto& [others, kept] : {std::pair<int, int>{255, 11}, std::pair<int, int>{256, 0}}) {
+    for (const auto& [count, kept] : {std::pair<int, int>{255, 11}, std::pair<int, int>{256, 0}}) {
+        const int others = count; // a lambda of C++17 cannot capture a binding
         oculant_reader* reader = oculant_reader_create();
         ASSERT_NE(reader, nullptr);
         SySim_SetNextResult("Sykean_Stop", -11);
@@ -397,6 +398,7 @@ TEST(ThreadCodes, TheReaderKeepsTheLatestThreadsCodesAndNoMore) {
         int recorded = 0;
         int wrong = 0;
         std::vector<std::thread> threads;
+        threads.reserve(static_cast<std::size_t>(others));
         for (int i = 0; i < others; ++i) {
             threads.emplace_back([&] {
                 oculant_stop(reader);
