@@ -163,8 +163,10 @@ class OCULANT_API COculant {
     // Brings the camera up: closes the device, sends the parameter documents,
     // initialises it with `value`, makes sure the images folder beside the
     // executable exists and takes a file, and registers the completion
-    // handlers, blocking for those SDK calls (at most the call bound). False,
-    // with the SDK's code recorded, when one of them fails;
+    // handlers (their results are not read: oculant-probe's init_succeeds
+    // tells whether a station's SDK refuses them), blocking for those SDK
+    // calls (at most the call bound). False, with the SDK's code recorded,
+    // when a document or the initialisation is refused;
     // IRIS_ERR_IMAGE_FOLDER when the folder cannot be made or written (the
     // device is then initialised, the handlers not registered);
     // IRIS_ERR_BUSY during a capture. Call it before capturing. From then on

@@ -108,18 +108,23 @@ OCULANT_C_API oculant_reader* oculant_reader_create(void);
 /* Destroys a reader. It does not close the device (call oculant_cleanup
  * first). While no other thread is inside a call on this reader it makes no
  * SDK call and returns at once. While one is, it stops the running capture
- * (the capture fails with OCULANT_ERR_STOPPED unless the camera's
- * completion ends it first, and the SDK is asked to stop unless an SDK call
- * is stuck), waits for every call in progress on the reader to return (each
- * is bounded), and only then frees it; a call that begins meanwhile returns
- * 0 at once. A call made after this returned is the host's fault, as for any
- * freed handle. NULL: does nothing. */
+ * (the capture returns 0 unless the camera's completion ends it first, and
+ * the SDK is asked to stop unless an SDK call is stuck), waits for every
+ * call in progress on the reader to return (each is bounded), and only then
+ * frees it. Meanwhile every call on the reader returns 0 at once, and
+ * oculant_last_error OCULANT_ERR_BUSY: a capture the destruction ended has
+ * no code to read, as its reader is going. Only a call the host knows to
+ * have begun before the destruction is safe: one that may begin after it
+ * returned is a call on a freed handle, the host's fault. NULL: does
+ * nothing. */
 OCULANT_C_API void oculant_reader_destroy(oculant_reader* reader);
 
 /* Brings the camera up: closes the device, sends the parameter documents,
  * initialises it with `value`, makes sure the images folder beside the
  * executable exists and takes a file (one is created there and removed),
- * and registers the completion handlers. 1 on success; 0 on failure, with
+ * and registers the completion handlers (their results are not read:
+ * oculant-probe's init_succeeds tells whether a station's SDK refuses
+ * them). 1 on success; 0 on failure, with
  * the code recorded: the SDK's, OCULANT_ERR_IMAGE_FOLDER (the device is
  * then initialised, the handlers not registered), or a refusal. From then on
  * (and from the first enrollment any capture starts) Oculant.dll stays

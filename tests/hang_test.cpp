@@ -364,6 +364,26 @@ TEST_P(BoundTest, ARefusalNamesTheCallStillStuckNotOneThatReturned) {
     EXPECT_EQ(oculant_sdk_stuck(), 1);
 }
 
+// Busy with its capture while a stop is stuck: the refusal names the stuck
+// call, which is what keeps every call out.
+TEST_P(BoundTest, ARefusalForTwoReasonsNamesTheStuckCallFirst) {
+    ASSERT_TRUE(reader->Init());
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600000);
+    const int from = SySim_CallCount();
+    std::thread capture([&] { reader->Collect(Oculant::EYE_BOTH, 60); });
+    ASSERT_TRUE(WaitForCall("Sykean_EnrollBothIris", from, 30s));
+    ASSERT_EQ(SySim_SetHang("Sykean_Stop", -1, 1), 1);
+    EXPECT_FALSE(Make(*reader, Call::Stop).ok);
+    const Timed init = Make(*reader, Call::Init);
+    EXPECT_FALSE(init.ok);
+    EXPECT_EQ(reader->Code(), Oculant::IRIS_ERR_SDK_HUNG) << "not IRIS_ERR_BUSY";
+    EXPECT_LT(init.elapsed, kAtOnce);
+    // The stop goes in once released, and its stopped enrollment ends the
+    // capture.
+    SySim_ReleaseHang();
+    capture.join();
+}
+
 TEST_P(BoundTest, AStopMadeBeforeTheEnrollCallAndAnsweredAfterStillStopsIt) {
     ASSERT_TRUE(reader->Init());
     // The capture may enroll once the earlier completion has come, at 200
