@@ -121,6 +121,23 @@ std::optional<std::chrono::milliseconds> C308Operator::Bound(CallError& call) {
 
 std::shared_ptr<sdk::LateReturns> C308Operator::LateReturns() const { return m_anchor; }
 
+std::optional<std::chrono::milliseconds> C308Operator::AdmitBusyCall(const BusyScope& busy, CallError& call) {
+    if (!busy.Held()) {
+        Record(call, IRIS_ERR_BUSY);
+        return std::nullopt;
+    }
+    const std::optional<std::chrono::milliseconds> bound = Bound(call);
+    if (!bound) {
+        return std::nullopt;
+    }
+    // Even initialised, this reader would never hear of a completion.
+    if (!TakeRegistration()) {
+        Record(call, IRIS_ERR_NOT_ACTIVE);
+        return std::nullopt;
+    }
+    return bound;
+}
+
 void C308Operator::RecordHung(sdk::Operation operation, CallError& call) {
     m_pHungCall.store(sdk::NameOf(operation));
     Record(call, IRIS_ERR_SDK_HUNG);

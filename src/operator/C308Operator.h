@@ -3,6 +3,7 @@
 #ifndef OCULANT_OPERATOR_C308OPERATOR_H
 #define OCULANT_OPERATOR_C308OPERATOR_H
 
+#include "BusyScope.h"
 #include "CallError.h"
 #include "CaptureStops.h"
 #include "EnrollmentLedger.h"
@@ -150,6 +151,10 @@ class C308Operator {
     // Whether this operator receives the camera's completions: it holds the
     // registration, or takes it now that nobody does.
     bool TakeRegistration();
+    // The refusals of Init and Collect after the stuck SDK's, in their
+    // order: IRIS_ERR_BUSY unless `busy` is held, IRIS_ERR_SETTING,
+    // IRIS_ERR_NOT_ACTIVE. The bound when none applies.
+    std::optional<std::chrono::milliseconds> AdmitBusyCall(const BusyScope& busy, CallError& call);
     // Runs `body` bounded; its result, or false with IRIS_ERR_SDK_HUNG when
     // the run was given up or a call of it could not be made.
     template <class Body> bool RunSdk(std::chrono::milliseconds bound, CallError& call, Body body);

@@ -11,20 +11,12 @@ bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec, Call
         return false;
     }
     const BusyScope busy(m_bBusy);
-    if (!busy.Held()) {
-        Record(call, IRIS_ERR_BUSY);
-        return false;
-    }
-    const std::optional<std::chrono::milliseconds> bound = Bound(call);
+    const std::optional<std::chrono::milliseconds> bound = AdmitBusyCall(busy, call);
     if (!bound) {
         return false;
     }
     // Refused at once rather than after a whole time-out that no completion
     // could end.
-    if (!TakeRegistration()) {
-        Record(call, IRIS_ERR_NOT_ACTIVE);
-        return false;
-    }
     if (!g_bHandlersRegistered.load()) {
         Record(call, IRIS_ERR_NOT_INITIALISED);
         return false;

@@ -10,17 +10,8 @@ bool C308Operator::Init(long value, CallError& call) {
         return false;
     }
     const BusyScope busy(m_bBusy);
-    if (!busy.Held()) {
-        Record(call, IRIS_ERR_BUSY);
-        return false;
-    }
-    const std::optional<std::chrono::milliseconds> bound = Bound(call);
+    const std::optional<std::chrono::milliseconds> bound = AdmitBusyCall(busy, call);
     if (!bound) {
-        return false;
-    }
-    // Initialised, this reader would still never hear of a completion.
-    if (!TakeRegistration()) {
-        Record(call, IRIS_ERR_NOT_ACTIVE);
         return false;
     }
     platform::NativePath folder;
