@@ -1,7 +1,6 @@
 #include "lean_camera.h"
 
-#include "operator/C308Operator.h"
-#include "operator/ImageFiles.h"
+#include "operator/ImageDir.h"
 #include "platform/platform.h"
 
 #include <filesystem>
@@ -29,7 +28,7 @@ const std::string& ImageFile(bool left) {
     return left ? leftPath : rightPath;
 }
 
-bool CheckImage(const std::string& path) { return Oculant::C308Operator::CheckImageFile(path); }
+bool CheckImage(const std::string& path) { return Oculant::ImageFileSaved(path); }
 
 void MakeImageFiles() {
     static const bool made = [] {

@@ -1,6 +1,6 @@
 #include "Runner.h"
 
-#include "operator/ImageFiles.h"
+#include "operator/ImageDir.h"
 #include "params/ParamDocuments.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 // Where the images are looked for, and how they are checked.
-#include "operator/ImageFiles.h"
-#include "operator_probe.h"
+#include "operator/ImageDir.h"
+#include "operator_access.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 using Oculant::C308Operator;
-using Oculant::C308OperatorProbe;
+using Oculant::C308OperatorAccess;
 
 namespace {
 
@@ -105,9 +105,9 @@ class OperatorTest : public ::testing::Test {
 };
 
 TEST_F(OperatorTest, ImagesFolderOfTheRunningExecutable) {
-    op.InitImageDir();
-    EXPECT_EQ(C308OperatorProbe::ImageDir(op), ImagesFolderText());
-    EXPECT_EQ(C308OperatorProbe::NativeImageDir(op), (ImagesFolder() / "").native());
+    C308OperatorAccess::InitImageDir(op);
+    EXPECT_EQ(C308OperatorAccess::ImageDir(op), ImagesFolderText());
+    EXPECT_EQ(C308OperatorAccess::NativeImageDir(op), (ImagesFolder() / "").native());
 }
 
 // FillResultPaths against a scripted image check that records what it was
@@ -140,16 +140,16 @@ TEST_P(FillResultPathsTest, StoresThePathsOfItsModeAndRecordsAFailedCheck) {
     const std::string dir = R"(C:\Tools\images\)";
     const std::string left = dir + Oculant::kLeftImageName;
     const std::string right = dir + Oculant::kRightImageName;
-    C308OperatorProbe::SetImageDir(op, dir);
-    C308OperatorProbe::SetEyeMode(op, c.eyeMode);
-    op.RecordError(7);
+    C308OperatorAccess::SetImageDir(op, dir);
+    C308OperatorAccess::SetEyeMode(op, c.eyeMode);
+    C308OperatorAccess::RecordError(op, 7);
     g_checked.clear();
     g_failing = Oculant::platform::FromAscii(c.failing);
 
-    EXPECT_EQ(C308OperatorProbe::FillResultPaths(op, &ScriptedCheck), c.code == 7) << "every image there";
+    EXPECT_EQ(C308OperatorAccess::FillResultPaths(op, &ScriptedCheck), c.code == 7) << "every image there";
 
-    EXPECT_EQ(C308OperatorProbe::LeftPath(op), c.leftStored ? left : "");
-    EXPECT_EQ(C308OperatorProbe::RightPath(op), c.rightStored ? right : "");
+    EXPECT_EQ(C308OperatorAccess::LeftPath(op), c.leftStored ? left : "");
+    EXPECT_EQ(C308OperatorAccess::RightPath(op), c.rightStored ? right : "");
     std::vector<Oculant::platform::NativePath> expectedChecks;
     for (const char* eye : c.checked) {
         expectedChecks.push_back(
@@ -194,14 +194,14 @@ TEST_F(ImageFileTest, PresentMissingEmptyAndADirectory) {
     WriteFile(folder / "present.bmp", "B");
     WriteFile(folder / "empty.bmp", "");
     fs::create_directories(folder / "folder.bmp");
-    EXPECT_TRUE(C308Operator::CheckImageFile(Native(folder / "present.bmp")));
-    EXPECT_FALSE(C308Operator::CheckImageFile(Native(folder / "empty.bmp")));
-    EXPECT_FALSE(C308Operator::CheckImageFile(Native(folder / "missing.bmp")));
+    EXPECT_TRUE(Oculant::ImageFileSaved(Native(folder / "present.bmp")));
+    EXPECT_FALSE(Oculant::ImageFileSaved(Native(folder / "empty.bmp")));
+    EXPECT_FALSE(Oculant::ImageFileSaved(Native(folder / "missing.bmp")));
 #if defined(_WIN32)
     // A folder does not open as a file on Windows (POSIX streams open one).
-    EXPECT_FALSE(C308Operator::CheckImageFile(Native(folder / "folder.bmp")));
+    EXPECT_FALSE(Oculant::ImageFileSaved(Native(folder / "folder.bmp")));
 #endif
-    EXPECT_FALSE(C308Operator::CheckImageFile(Oculant::platform::NativePath()));
+    EXPECT_FALSE(Oculant::ImageFileSaved(Oculant::platform::NativePath()));
 }
 
 TEST_F(ImageFileTest, FoundInAFolderWhoseNameTheOemCodePageCannotWrite) {
@@ -212,7 +212,7 @@ TEST_F(ImageFileTest, FoundInAFolderWhoseNameTheOemCodePageCannotWrite) {
     // Code page 437 has ó (0xA2) but neither Ł, ź nor the Chinese characters.
     ASSERT_NE(PathText(lossy).find('?'), std::string::npos) << "the host's text has lost characters";
 #endif
-    EXPECT_TRUE(C308Operator::CheckImageFile(Native(lossy / "present.bmp")));
+    EXPECT_TRUE(Oculant::ImageFileSaved(Native(lossy / "present.bmp")));
 }
 
 TEST_F(ImageFileTest, AFileOfFourGibibytesIsNotEmpty) {
@@ -223,12 +223,12 @@ TEST_F(ImageFileTest, AFileOfFourGibibytesIsNotEmpty) {
     if (error) {
         GTEST_SKIP() << "cannot make a 4 GiB file here: " << error.message();
     }
-    EXPECT_TRUE(C308Operator::CheckImageFile(Native(big)));
+    EXPECT_TRUE(Oculant::ImageFileSaved(Native(big)));
 }
 
 TEST_F(ImageFileTest, BothEyesWithRealFiles) {
-    C308OperatorProbe::SetImageDir(op, PathText(folder / ""), Native(folder / "")); // with the separator
-    C308OperatorProbe::SetEyeMode(op, 3);
+    C308OperatorAccess::SetImageDir(op, PathText(folder / ""), Native(folder / "")); // with the separator
+    C308OperatorAccess::SetEyeMode(op, 3);
     const std::pair<const char*, const char*> states[] = {{"B", "B"}, {nullptr, "B"}, {"B", ""}, {"", "B"}};
     for (const auto& [left, right] : states) {
         fs::remove(folder / Oculant::kLeftImageName);
@@ -237,15 +237,15 @@ TEST_F(ImageFileTest, BothEyesWithRealFiles) {
             WriteFile(folder / Oculant::kLeftImageName, left);
         }
         WriteFile(folder / Oculant::kRightImageName, right);
-        op.RecordError(0);
+        C308OperatorAccess::RecordError(op, 0);
 
-        const bool reported = C308OperatorProbe::FillResultPaths(op);
+        const bool reported = C308OperatorAccess::FillResultPaths(op);
 
         const bool bothPresent = left != nullptr && *left != '\0' && *right != '\0';
         EXPECT_EQ(reported, bothPresent);
         EXPECT_EQ(op.ErrorCode(), bothPresent ? 0 : 50002) << (left ? left : "missing") << "/" << right;
-        EXPECT_EQ(C308OperatorProbe::LeftPath(op), PathText(folder / Oculant::kLeftImageName));
-        EXPECT_EQ(C308OperatorProbe::RightPath(op), PathText(folder / Oculant::kRightImageName));
+        EXPECT_EQ(C308OperatorAccess::LeftPath(op), PathText(folder / Oculant::kLeftImageName));
+        EXPECT_EQ(C308OperatorAccess::RightPath(op), PathText(folder / Oculant::kRightImageName));
     }
 }
 

@@ -1,7 +1,7 @@
 // The parameter documents, byte for byte, and how they reach the camera.
 
 #include "SyUIrisSim.h"
-#include "operator/C308Operator.h"
+#include "operator_access.h"
 #include "params/ParamDocuments.h"
 #include "sim_calls.h"
 #include "test_allocator.h"
@@ -260,7 +260,7 @@ bool Push(C308Operator& op) {
     const Oculant::sdk::Outcome outcome =
         Oculant::sdk::RunBounded(std::chrono::seconds(30), nullptr, [&op](Oculant::sdk::Session& sdk) {
             Oculant::CallError call;
-            return op.PushParams(sdk, call);
+            return Oculant::C308OperatorAccess::PushParams(op, sdk, call);
         });
     return outcome.finished && outcome.value;
 }
@@ -274,7 +274,7 @@ class PushParamsTest : public ::testing::TestWithParam<PushCase> {
 TEST_P(PushParamsTest, SendsBothDocumentsAndRecordsTheFailedCall) {
     const PushCase c = GetParam();
     C308Operator op;
-    op.RecordError(50003);
+    Oculant::C308OperatorAccess::RecordError(op, 50003);
     SySim_SetNextResult("Sykean_SetCameraParams", c.cameraResult);
     SySim_SetNextResult("Sykean_SetIrisParams", c.irisResult);
 

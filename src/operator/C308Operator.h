@@ -7,6 +7,7 @@
 #include "CallError.h"
 #include "CaptureStops.h"
 #include "EnrollmentLedger.h"
+#include "ImageDir.h"
 #include "Oculant.h"
 #include "Registration.h"
 #include "platform/platform.h"
@@ -32,13 +33,13 @@ namespace Oculant {
 //                            the refusals, the bounded runs and what a
 //                            given-up call's late result does
 //   Init.cpp                 Init
+//   PushParams.cpp           PushParams
 //   StopAndClose.cpp         Stop, Close, CloseDevice, Abort
 //   EnrollRun.cpp            Collect, CapturedPath, EnrollAndWait,
 //                            StartEnroll, Enroll, AwaitOwedCompletions,
 //                            WaitUntil
 //   CompletionHandlers.cpp   Complete, CountCompletion (and the handlers)
-//   ImageFiles.cpp           InitImageDir, FillResultPaths, CheckImageFile
-//   ../params/PushParams.cpp PushParams
+//   ResultImages.cpp         InitImageDir, FillResultPaths
 //
 // Threads: the host's (every public call, which then waits), the call's SDK
 // thread (the body of Init, of a capture, of a stop or a close, which makes
@@ -94,6 +95,24 @@ class C308Operator {
     // did not take. Set before the next capture may start.
     platform::NativePath CapturedPath(bool left) const;
 
+    // The completion handlers' entry, on the SDK's thread: finds the
+    // registered operator, once, and counts the completion on it.
+    static void Complete(int status);
+
+    int ErrorCode() const { return m_error.load().code; }
+    bool ErrorFromSdk() const { return m_error.load().fromSdk; }
+    // Records one of the library's codes as the reader's and as `call`'s.
+    void Record(CallError& call, int code) { Record(call, RecordedError{code, false}); }
+    void Record(CallError& call, RecordedError error);
+    // The SDK operation the latest IRIS_ERR_SDK_HUNG was about: static text,
+    // null before any.
+    const char* HungCall() const { return m_pHungCall.load(); }
+
+  private:
+    friend struct C308OperatorAccess; // tests reach the steps and the state
+    using Clock = std::chrono::steady_clock;
+    class Anchor;
+
     // The capture body, on the call's SDK thread: starts the enrollment and
     // waits for its completion. True only when the camera reported success
     // and every image of the eye mode is there.
@@ -102,10 +121,6 @@ class C308Operator {
     // Sends both documents, waits for what earlier enrollments still owe,
     // then makes the enroll call for the eye mode.
     bool StartEnroll(sdk::Session& sdk, CallError& call);
-
-    // The completion handlers' entry, on the SDK's thread: finds the
-    // registered operator, once, and counts the completion on it.
-    static void Complete(int status);
 
     // Builds both parameter documents and sends them, the camera document
     // first.
@@ -118,29 +133,13 @@ class C308Operator {
     // every image of the eye mode is there, else the code to record. The
     // caller holds m_mutex.
     using ImageCheck = bool (*)(const platform::NativePath& path);
-    int FillResultPaths(ImageCheck check = &CheckImageFile);
+    int FillResultPaths(ImageCheck check = &ImageFileSaved);
 
-    // True when the file that the native path names opens and is not empty.
-    static bool CheckImageFile(const platform::NativePath& path);
-
-    int ErrorCode() const { return m_error.load().code; }
-    bool ErrorFromSdk() const { return m_error.load().fromSdk; }
-    // Records one of the library's codes as the reader's and as `call`'s.
-    void Record(CallError& call, int code) { Record(call, RecordedError{code, false}); }
-    void Record(CallError& call, RecordedError error);
     // As the reader's alone.
     void RecordError(int code) { m_error.store(RecordedError{code, false}); }
-    // The SDK operation the latest IRIS_ERR_SDK_HUNG was about: static text,
-    // null before any.
-    const char* HungCall() const { return m_pHungCall.load(); }
     // True when an SDK call's result is 1 or more; otherwise records it by
     // the SDK result rule.
     bool Accepted(int result, CallError& call);
-
-  private:
-    friend struct C308OperatorProbe; // tests look at the state
-    using Clock = std::chrono::steady_clock;
-    class Anchor;
 
     // False, with IRIS_ERR_SDK_HUNG recorded, when the SDK is stuck and
     // `operation` may not be made.

@@ -1,6 +1,9 @@
-// The images folder beside an executable: shared by the library and the
-// probe, which predicts the same paths.
-#include "ImageFiles.h"
+// The images folder beside an executable, and whether an image saved there
+// is present: shared by the library and the probe, which predicts the same
+// paths.
+#include "ImageDir.h"
+
+#include <fstream>
 
 namespace Oculant {
 
@@ -23,6 +26,22 @@ std::string ImageDirForExecutable(const std::string& executablePath, char separa
 
 std::wstring ImageDirForExecutable(const std::wstring& executablePath, wchar_t separator) {
     return ImageDirOf(executablePath, separator);
+}
+
+bool ImageFileSaved(const platform::NativePath& path) {
+    // Only the length is read: a small buffer of the stream's own spares the
+    // allocation of a full one. Declared first, so it outlives the stream.
+    char buffer[16];
+    std::ifstream file;
+    file.rdbuf()->pubsetbuf(buffer, sizeof buffer);
+    platform::OpenFile(file, path, std::ios::in | std::ios::binary);
+    if (!file.is_open()) {
+        return false;
+    }
+    // The offset of the end is the whole 64-bit length: a file of 4 GiB is
+    // not empty. A stream that cannot seek gives -1.
+    const std::streamoff size = file.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
+    return size > 0;
 }
 
 } // namespace Oculant

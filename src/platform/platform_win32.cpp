@@ -1,4 +1,5 @@
-// The library's Win32 calls, all of them.
+// The library's Win32 calls, all of them but the DLL entry point's
+// (DllMain_win32.cpp).
 #include "platform.h"
 
 #include <windows.h>
@@ -6,15 +7,6 @@
 #include <cwchar>
 #include <filesystem>
 #include <vector>
-
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
-    (void)reserved;
-    if (reason == DLL_PROCESS_ATTACH) {
-        // The library keeps no per-thread state.
-        DisableThreadLibraryCalls(instance);
-    }
-    return TRUE;
-}
 
 namespace Oculant {
 

@@ -1,15 +1,15 @@
-// Test access to the operator's private state.
-#ifndef OCULANT_TESTS_OPERATOR_PROBE_H
-#define OCULANT_TESTS_OPERATOR_PROBE_H
+// Test access to the operator's private steps and state.
+#ifndef OCULANT_TESTS_OPERATOR_ACCESS_H
+#define OCULANT_TESTS_OPERATOR_ACCESS_H
 
 #include "operator/C308Operator.h"
-#include "operator/ImageFiles.h"
+#include "operator/ImageDir.h"
 
 #include <string>
 
 namespace Oculant {
 
-struct C308OperatorProbe {
+struct C308OperatorAccess {
     static std::string ImageDir(C308Operator& op) {
         std::lock_guard<std::mutex> lock(op.m_mutex);
         return op.m_strImageDir;
@@ -45,14 +45,18 @@ struct C308OperatorProbe {
     }
     // FillResultPaths as a completion handler calls it: under the lock, its
     // code recorded.
-    static bool FillResultPaths(C308Operator& op,
-                                C308Operator::ImageCheck check = &C308Operator::CheckImageFile) {
+    static bool FillResultPaths(C308Operator& op, C308Operator::ImageCheck check = &ImageFileSaved) {
         std::lock_guard<std::mutex> lock(op.m_mutex);
         const int code = op.FillResultPaths(check);
         if (code != 0) {
             op.RecordError(code);
         }
         return code == 0;
+    }
+    static void InitImageDir(C308Operator& op) { op.InitImageDir(); }
+    static void RecordError(C308Operator& op, int code) { op.RecordError(code); }
+    static bool PushParams(C308Operator& op, sdk::Session& sdk, CallError& call) {
+        return op.PushParams(sdk, call);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "operator/C308Operator.h"
+#include "C308Operator.h"
 #include "params/ParamDocuments.h"
 
 namespace Oculant {

@@ -1,6 +1,8 @@
 // Where the SDK saves an enrollment's images.
-#ifndef OCULANT_OPERATOR_IMAGEFILES_H
-#define OCULANT_OPERATOR_IMAGEFILES_H
+#ifndef OCULANT_OPERATOR_IMAGEDIR_H
+#define OCULANT_OPERATOR_IMAGEDIR_H
+
+#include "platform/platform.h"
 
 #include <string>
 
@@ -17,6 +19,9 @@ constexpr const char* kRightImageName = "enroll_right_irisimage_step0.bmp";
 std::string ImageDirForExecutable(const std::string& executablePath, char separator);
 std::wstring ImageDirForExecutable(const std::wstring& executablePath, wchar_t separator);
 
+// True when the file that the native path names opens and is not empty.
+bool ImageFileSaved(const platform::NativePath& path);
+
 } // namespace Oculant
 
-#endif // OCULANT_OPERATOR_IMAGEFILES_H
+#endif // OCULANT_OPERATOR_IMAGEDIR_H

@@ -1,6 +1,6 @@
 // Writes the images folder that the operator derives for this executable
 // into the file named by the first argument, byte for byte.
-#include "operator_probe.h"
+#include "operator_access.h"
 
 #include <cstdio>
 
@@ -9,8 +9,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     Oculant::C308Operator op;
-    op.InitImageDir();
-    const std::string dir = Oculant::C308OperatorProbe::ImageDir(op);
+    Oculant::C308OperatorAccess::InitImageDir(op);
+    const std::string dir = Oculant::C308OperatorAccess::ImageDir(op);
     std::FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr) {
         return 2;

@@ -1,9 +1,8 @@
-#include "ImageFiles.h"
-
+// The operator's part in the images: where they are for this host, and
+// which of them a finished enrollment hands back.
 #include "C308Operator.h"
+#include "ImageDir.h"
 #include "platform/platform.h"
-
-#include <fstream>
 
 namespace Oculant {
 
@@ -47,22 +46,6 @@ int C308Operator::FillResultPaths(ImageCheck check) {
         return IRIS_ERR_EYE_MODE;
     }
     return imagesPresent ? 0 : IRIS_ERR_IMAGE_FILE;
-}
-
-bool C308Operator::CheckImageFile(const platform::NativePath& path) {
-    // Only the length is read: a small buffer of the stream's own spares the
-    // allocation of a full one. Declared first, so it outlives the stream.
-    char buffer[16];
-    std::ifstream file;
-    file.rdbuf()->pubsetbuf(buffer, sizeof buffer);
-    platform::OpenFile(file, path, std::ios::in | std::ios::binary);
-    if (!file.is_open()) {
-        return false;
-    }
-    // The offset of the end is the whole 64-bit length: a file of 4 GiB is
-    // not empty. A stream that cannot seek gives -1.
-    const std::streamoff size = file.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
-    return size > 0;
 }
 
 } // namespace Oculant

@@ -1,0 +1,12 @@
+// The DLL's entry point, apart from the platform calls that the probe links
+// too: an executable that carried it would never call it.
+#include <windows.h>
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    (void)reserved;
+    if (reason == DLL_PROCESS_ATTACH) {
+        // The library keeps no per-thread state.
+        DisableThreadLibraryCalls(instance);
+    }
+    return TRUE;
+}
