@@ -13,7 +13,7 @@ set -euo pipefail
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 if [ "$1" = --install ]; then
     prefix=$work/oculant sim=$work/oculant emulator=$3 source=$4
@@ -41,8 +41,7 @@ if x86_64-w64-mingw32-objdump -p "$dir/c_host.exe" | grep -A40 'DLL Name: Oculan
 fi
 
 out=$work/left-path.txt
-winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
-"$emulator" "$dir/c_host.exe" "$(winpath "$out")" || fail "the C host reported failures (exit $?)"
-expected=$(winpath "$dir/images/enroll_left_irisimage_step0.bmp")
+"$emulator" "$dir/c_host.exe" "$(wine_path "$out")" || fail "the C host reported failures (exit $?)"
+expected=$(wine_path "$dir/images/enroll_left_irisimage_step0.bmp")
 [ "$(cat "$out")" = "$expected" ] || fail "the UTF-8 path is $(cat "$out"), not $expected"
 echo "c host: built by clang, captured from $dir with its paths whole"

@@ -11,9 +11,7 @@ bin=$(cd "$(dirname "$host")" && pwd)
 top="$bin/code-pages"
 rm -rf "$top"
 trap 'rm -rf "$top"' EXIT
-failures=0
-
-backslashed() { printf '%s' "$1" | tr / '\\'; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # case LOCALE OEM FOLDER EXECUTABLE CHARSET
 # CHARSET is iconv's name for the code page, or "-" where the folder holds
@@ -26,25 +24,23 @@ case_() {
     cp "$oculant" "$sim" "$dir/"
     local out="$top/$oem.bytes"
     local log
-    log=$(OCULANT_WINE_LOCALE=$locale "$wine_run" "$dir/$exe" "Z:$(backslashed "$out")" 2>&1)
+    log=$(OCULANT_WINE_LOCALE=$locale "$wine_run" "$dir/$exe" "$(wine_path "$out")" 2>&1)
     local status=$?
     local name="OEM $oem, $folder/$exe"
     if [ "$status" -ne 0 ] || ! grep -q "OEM code page $oem" <<<"$log"; then
-        echo "FAIL $name: exit $status"
+        fail_case "$name" "exit $status"
         echo "$log" | tr -d '\r' | sed 's/^/  /'
-        failures=$((failures + 1))
         return
     fi
     if [ "$charset" = - ]; then
-        grep -q '?' "$out" || { echo "FAIL $name: no default character in the path"; failures=$((failures + 1)); return; }
+        grep -q '?' "$out" || { fail_case "$name" "no default character in the path"; return; }
     else
         local expected="$top/$oem.expected"
         { printf 'Z:'; backslashed "$dir" | iconv -f UTF-8 -t "$charset"; printf '\\images\\enroll_left_irisimage_step0.bmp'; } >"$expected"
         if ! cmp -s "$expected" "$out"; then
-            echo "FAIL $name: the path is not the $charset text of the folder"
+            fail_case "$name" "the path is not the $charset text of the folder"
             echo "  expected: $(od -An -tx1 "$expected" | tr -d '\n' | tail -c 120)"
             echo "  got:      $(od -An -tx1 "$out" | tr -d '\n' | tail -c 120)"
-            failures=$((failures + 1))
             return
         fi
     fi

@@ -10,7 +10,7 @@ set -euo pipefail
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 if [ "$1" = --prefix ]; then
     prefix=$2 sim=$3 source=$4 emulator=$5

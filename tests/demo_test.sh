@@ -2,11 +2,11 @@
 # The demo host's outcomes: what it prints on each stream and its exit code.
 #   demo_test.sh WINE_RUN OCULANT_CAPTURE_EXE
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 wine_run=$1 demo=$2
-images='Z:'$(dirname "$demo" | tr / '\\')'\images\'
+images=$(wine_path "$(dirname "$demo")")'\images\'
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failures=0 passed=0
 
 # [limit=SECONDS] check NAME EXPECTED_EXIT EXPECTED_STDOUT STDERR_PATTERN [ENV...] -- ARGS...
 # An empty STDERR_PATTERN means nothing on standard error; otherwise standard
@@ -41,14 +41,12 @@ check() {
     if [ "$exit_expected" -ne 0 ] && [ -z "$err_pattern" ]; then ok=0; fi
     if [ -n "$limit" ] && [ "$elapsed_ms" -ge $((limit * 1000)) ]; then ok=0; fi
     if [ "$ok" -eq 0 ]; then
-        echo "FAIL $name: exit $status (expected $exit_expected) after $elapsed_ms ms${limit:+ (at most ${limit} s)}"
+        fail_case "$name" "exit $status (expected $exit_expected) after $elapsed_ms ms${limit:+ (at most ${limit} s)}"
         echo "  stdout: $out"
         echo "  expected: $out_expected"
         echo "  stderr: $err"
-        failures=$((failures + 1))
     else
-        echo "ok   $name"
-        passed=$((passed + 1))
+        pass_case "$name"
     fi
 }
 
@@ -142,5 +140,4 @@ check "a look-alike of a value" 2 "" '^oculant-capture: cannot use --eye "łeft"
 check "a fullwidth digit" 2 "" '^oculant-capture: cannot use --timeout "５" \(try --help\)$' -- --timeout '５'
 check "a non-ASCII option" 2 "" '^oculant-capture: unknown option "--ëye" \(try --help\)$' -- --ëye left
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -10,7 +10,7 @@ set -uo pipefail
 host=$1 runner=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failures=0 passed=0
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # Only what each case sets reaches the camera and the library.
 for name in $(compgen -e | grep -E '^(SYUIRIS_SIM_|OCULANT_SDK_CALL_TIMEOUT_MS$)'); do
     unset "$name"
@@ -49,14 +49,12 @@ check() {
         why="Wine reported an unhandled exception"
     fi
     if [ -n "$why" ]; then
-        echo "FAIL $name: $why"
+        fail_case "$name" "$why"
         echo "  steps: $steps; environment: $*"
         tr -d '\r' <"$scratch/out" | sed 's/^/  out: /'
         tr -d '\r' <"$scratch/err" | sed 's/^/  err: /'
-        failures=$((failures + 1))
     else
-        echo "ok   $name: $(paste -sd ';' <<<"$out" | sed 's/;main returns.*//'); ended $((ended - returned)) ms after main returned, $((ended - started)) ms in all"
-        passed=$((passed + 1))
+        pass_case "$name" "$(paste -sd ';' <<<"$out" | sed 's/;main returns.*//'); ended $((ended - returned)) ms after main returned, $((ended - started)) ms in all"
     fi
 }
 
@@ -89,5 +87,4 @@ check "stop stuck, then destroy and unload" "init stop-hung destroy free held" $
 # its stop stuck: main returns with both.
 check "exit while a stop of a waiting capture is stuck" "init capture stop-hung held" $stop ${s}DELAY_MS=3600000
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -4,6 +4,7 @@
 # lacks (日, its default character "?").
 #   long_path_test.sh WINE_RUN IMAGE_DIR_PROBE SYUIRIS_DLL
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 wine_run=$1 probe=$2 sim=$3
 
 bin=$(dirname "$probe")
@@ -16,9 +17,7 @@ mkdir -p "$deep"
 cp "$probe" "$sim" "$deep/"
 [ ${#deep} -gt 260 ] || { echo "folder too short for the check: ${#deep}"; exit 1; }
 
-backslashed() { printf '%s' "$1" | tr / '\\'; }
-
-"$wine_run" "$deep/$(basename "$probe")" "Z:$(backslashed "$bin/long-path-probe.txt")"
+"$wine_run" "$deep/$(basename "$probe")" "$(wine_path "$bin/long-path-probe.txt")"
 
 # Expected: the whole folder in code page 437, then \images\.
 {

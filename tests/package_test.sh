@@ -11,7 +11,7 @@ package=$(cd "$1" && pwd) source=$2 emulator=$3 build=$4
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 archives=("$package"/Oculant-*-win64.zip)
 [ ${#archives[@]} -eq 1 ] && [ -f "${archives[0]}" ] || fail "not one archive in $package"

@@ -15,6 +15,7 @@
 # name it must refuse exits 2 with the one line that says so and leaves the
 # folder as it was, a name it must accept gets the report.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 probe=$1 sdk=$2 runner=$3 want_exit=$4
 shift 4
 if [ "$want_exit" != json-names ]; then
@@ -39,17 +40,17 @@ command=()
 sdk_name=SyUIris.so
 if [ "$runner" != "-" ]; then
     command+=("$runner")
-    json_arg='Z:'$(tr / '\\' <<<"$json")
+    json_arg=$(wine_path "$json")
     sdk_name=SyUIris.dll
 fi
 [ "$sdk" == "-" ] || cp "$sdk" "$folder/$sdk_name"
 sdk_arg=$folder/$sdk_name
-[ "$runner" == "-" ] || sdk_arg='Z:'$(tr / '\\' <<<"$sdk_arg")
+[ "$runner" == "-" ] || sdk_arg=$(wine_path "$sdk_arg")
 
 if [ "$want_exit" == json-names ]; then
     command+=("$program")
     folder_arg=$folder
-    [ "$runner" == "-" ] || folder_arg='Z:'$(tr / '\\' <<<"$folder")
+    [ "$runner" == "-" ] || folder_arg=$(wine_path "$folder")
     # Refused whether or not the file is there: a program's extension in any
     # case, with the trailing dots and spaces Windows drops from a name, in a
     # subfolder (which exists, so that writing there would succeed).
@@ -65,7 +66,6 @@ if [ "$want_exit" == json-names ]; then
         accepted+=('x.dll\..\back.json|back.json' 'old.dll\inner.json|old.dll/inner.json')
     fi
     mkdir "$folder/sub" "$folder/old.dll"
-    failures=0
     run() {
         (cd "$folder" && "${command[@]}" --json "$1" >"$scratch/out" 2>"$scratch/err" </dev/null)
     }
@@ -84,10 +84,9 @@ if [ "$want_exit" == json-names ]; then
         [ "$(listing)" == "$before" ] || problems+=("wrote $(comm -13 <(echo "$before") <(listing) | paste -sd ' ')")
         [ ! -e "$folder/$name" ] || problems+=("\"$name\" is there")
         if [ ${#problems[@]} -eq 0 ]; then
-            echo "ok: refused \"$name\": $(cat "$scratch/err")"
+            pass_case "refused \"$name\"" "$(cat "$scratch/err")"
         else
-            echo "FAIL: --json \"$name\": $(IFS=';'; echo "${problems[*]}")"
-            failures=$((failures + 1))
+            fail_case "--json \"$name\"" "$(IFS=';'; echo "${problems[*]}")"
         fi
     done
     for entry in "${accepted[@]}"; do
@@ -100,13 +99,13 @@ if [ "$want_exit" == json-names ]; then
         python3 -c 'import json, sys; assert json.load(open(sys.argv[1], encoding="utf-8"))["assumptions"]' \
             "$written" 2>/dev/null || problems+=("no report at ${entry#*|}")
         if [ ${#problems[@]} -eq 0 ]; then
-            echo "ok: wrote \"$name\""
+            pass_case "wrote \"$name\""
         else
-            echo "FAIL: --json \"$name\": $(IFS=';'; echo "${problems[*]}")"
-            failures=$((failures + 1))
+            fail_case "--json \"$name\"" "$(IFS=';'; echo "${problems[*]}")"
         fi
     done
-    exit "$failures"
+    finish
+    exit
 fi
 args=()
 for arg in "$@"; do
@@ -118,19 +117,16 @@ command+=("$program" "${args[@]}")
 env "${env_vars[@]}" "${command[@]}" >"$scratch/out" 2>"$scratch/err" </dev/null
 status=$?
 cat "$scratch/out"
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# One case per run: each expectation it breaks is one failure.
+failed() { fail_case report "$*"; }
 
-[ "$sdk" == "-" ] || cmp -s "$sdk" "$folder/$sdk_name" || fail "the SDK file was changed"
+[ "$sdk" == "-" ] || cmp -s "$sdk" "$folder/$sdk_name" || failed "the SDK file was changed"
 
 if [ "$want_exit" -eq 2 ]; then
-    [ "$status" -eq 2 ] || fail "exit $status, expected 2"
-    [ ! -s "$scratch/out" ] || fail "a report on standard output"
-    [ "$(wc -l <"$scratch/err")" -eq 1 ] || fail "standard error not one line: $(cat "$scratch/err")"
-    [ ! -e "$json" ] || fail "a JSON document written"
+    [ "$status" -eq 2 ] || failed "exit $status, expected 2"
+    [ ! -s "$scratch/out" ] || failed "a report on standard output"
+    [ "$(wc -l <"$scratch/err")" -eq 1 ] || failed "standard error not one line: $(cat "$scratch/err")"
+    [ ! -e "$json" ] || failed "a JSON document written"
     [ "$failures" -eq 0 ] && echo "ok: $(cat "$scratch/err")"
     exit "$failures"
 fi
@@ -138,14 +134,14 @@ fi
 ids() { grep -E "^$1 " "$scratch/out" | awk '{ print ($1 == "not" ? $3 : $2) }' | sort | paste -sd, | sed 's/^$/-/'; }
 sorted() { tr , '\n' <<<"$1" | sort | paste -sd, ; }
 
-[ "$status" -eq "$want_exit" ] || fail "exit $status, expected $want_exit"
-[ ! -s "$scratch/err" ] || fail "standard error: $(cat "$scratch/err")"
-[ "$(ids differs)" == "$(sorted "$want_differs")" ] || fail "differs: $(ids differs), expected $want_differs"
-[ "$(ids 'not tried')" == "$(sorted "$want_not_tried")" ] || fail "not tried: $(ids 'not tried'), expected $want_not_tried"
-[ "$(grep -cE '^(holds|differs|not tried) ' "$scratch/out")" -eq 19 ] || fail "not one line for each of the 19 assumptions"
+[ "$status" -eq "$want_exit" ] || failed "exit $status, expected $want_exit"
+[ ! -s "$scratch/err" ] || failed "standard error: $(cat "$scratch/err")"
+[ "$(ids differs)" == "$(sorted "$want_differs")" ] || failed "differs: $(ids differs), expected $want_differs"
+[ "$(ids 'not tried')" == "$(sorted "$want_not_tried")" ] || failed "not tried: $(ids 'not tried'), expected $want_not_tried"
+[ "$(grep -cE '^(holds|differs|not tried) ' "$scratch/out")" -eq 19 ] || failed "not one line for each of the 19 assumptions"
 
 # The document says what the lines say.
-python3 - "$json" "$scratch/out" <<'PY' || fail "the JSON document differs from the report"
+python3 - "$json" "$scratch/out" <<'PY' || failed "the JSON document differs from the report"
 import json, sys
 document = json.load(open(sys.argv[1], encoding="utf-8"))
 lines = [l for l in open(sys.argv[2], encoding="utf-8") if l.startswith(("holds ", "differs ", "not tried "))]

@@ -9,12 +9,12 @@ set -uo pipefail
 host=$1 runner=${2:-}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failures=0 passed=0
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 command=()
 [ -z "$runner" ] || command+=("$runner")
 command+=("$host")
 out_file=$scratch/out
-[ -z "$runner" ] || out_file='Z:'$(tr / '\\' <<<"$out_file")
+[ -z "$runner" ] || out_file=$(wine_path "$out_file")
 
 # run_host STEPS [ENV...]: the host's exit status. A host still running after
 # a minute is killed (status 124), so that a call held for good fails the
@@ -55,15 +55,13 @@ check() {
         [[ "$line" == *" call returns -90" ]] || ok=0
     done
     if [ "$ok" -eq 0 ]; then
-        echo "FAIL $name: exit $status"
+        fail_case "$name" "exit $status"
         echo "  results: $out"
         echo "  expected: $results"
         echo "  stderr: $err"
         echo "  expected to name: $reported"
-        failures=$((failures + 1))
     else
-        echo "ok   $name"
-        passed=$((passed + 1))
+        pass_case "$name"
     fi
 }
 
@@ -152,7 +150,7 @@ check "empty values are the defaults" "handlers right wait stop" "handlers 1 1;r
 # the path.
 trace=$scratch/trace-ł.txt
 trace_name=$trace
-[ -z "$runner" ] || trace_name='Z:'$(tr / '\\' <<<"$trace")
+[ -z "$runner" ] || trace_name=$(wine_path "$trace")
 check_trace() {
     local name=$1 steps=$2 traced=$3
     shift 3
@@ -162,14 +160,12 @@ check_trace() {
     local lines
     lines=$(tr -d '\r' <"$trace" 2>/dev/null | paste -sd ';')
     if [ "$status" -ne 0 ] || [ "$lines" != "$traced" ] || [ -s "$scratch/err" ]; then
-        echo "FAIL $name: exit $status"
+        fail_case "$name" "exit $status"
         echo "  traced: $lines"
         echo "  expected: $traced"
         echo "  stderr: $(cat "$scratch/err")"
-        failures=$((failures + 1))
     else
-        echo "ok   $name"
-        passed=$((passed + 1))
+        pass_case "$name"
     fi
 }
 
@@ -210,16 +206,14 @@ check_hold() {
         ok=0
     fi
     if [ "$ok" -eq 0 ]; then
-        echo "FAIL $name: exit $status"
+        fail_case "$name" "exit $status"
         echo "  results: $(tr -d '\r' <"$scratch/out" 2>/dev/null | paste -sd ';')"
         echo "  expected: $results, taking $took"
         echo "  traced: $lines_traced"
         echo "  expected: $traced"
         echo "  stderr: $(cat "$scratch/err")"
-        failures=$((failures + 1))
     else
-        echo "ok   $name"
-        passed=$((passed + 1))
+        pass_case "$name"
     fi
 }
 
@@ -277,5 +271,4 @@ exit_status=42 check "a host exits with its own code while a call is held for go
 check "empty hold and count: every call held for good" "thread:stop thread:stop held:2 init" \
     "thread:stop started;thread:stop started;held:2 1;init 1" "" $hang_stop ${s}HANG_MS= ${s}HANG_CALLS=
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -33,7 +33,7 @@ exit "$status"
 STANDIN
 chmod +x "$work/bin/wine"
 
-failures=0
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # name | the stand-in's exits, "status delay" per call | the wrapper's exit | calls
 check() {
     local name=$1 script=$2 expected=$3 calls=$4
@@ -45,10 +45,9 @@ check() {
     local logged=0
     if [ "$calls" -eq 2 ]; then grep -q 'started again: program.exe' "$work/prefix.log" || logged=1; fi
     if [ "$status" -ne "$expected" ] || [ "$made" -ne "$calls" ] || [ "$logged" -ne 0 ]; then
-        echo "FAIL $name: exit $status (expected $expected), $made runs (expected $calls)"
-        failures=$((failures + 1))
+        fail_case "$name" "exit $status (expected $expected), $made runs (expected $calls)"
     else
-        echo "ok   $name"
+        pass_case "$name"
     fi
 }
 
@@ -57,4 +56,4 @@ check "a DLL not found is started again" '53 0.2\n0 0\n' 0 2
 check "a fast failure that comes back fails" '3 0\n3 0\n' 3 2
 check "a program that ran and failed fails once" '1 0.1\n0 0\n' 1 1
 check "a success runs once" '0 0\n' 0 1
-[ "$failures" -eq 0 ]
+finish
