@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                 }),
                 kEyeFile, false, "cut short"}));
 
-TEST(BmpInfo, ShortOrForeignStartsAreNotBmps) {
+TEST(BmpSignatureTest, ShortOrForeignStartsAreNotBmps) {
     for (const std::string& head : {std::string(), std::string("B"), std::string("BM"), std::string(64, 'x'),
                                     Head(Header{}).substr(0, 30)}) {
         const probe::BmpInfo info = probe::ReadBmpInfo(head, 1u << 20);

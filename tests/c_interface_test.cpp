@@ -1,6 +1,7 @@
 // The C interface of Oculant.dll, through the real DLL: each call, the image
 // paths in the caller's buffers, and every failure as a code.
 #include "SyUIrisSim.h"
+#include "camera_fixture.h"
 #include "oculant_c.h"
 #include "sim_calls.h"
 #include "test_allocator.h"
@@ -51,10 +52,10 @@ std::string Utf16PathAsUtf8(const oculant_reader* reader, int eye) {
     return std::filesystem::path(text).u8string();
 }
 
-class CInterfaceTest : public ::testing::Test {
+class CInterfaceTest : public CameraTest {
   protected:
     void SetUp() override {
-        SySim_Reset();
+        Camera::SetUp();
         SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
         reader.reset(oculant_reader_create());
         ASSERT_NE(reader, nullptr);
@@ -62,8 +63,7 @@ class CInterfaceTest : public ::testing::Test {
     void TearDown() override {
         FailNextLargeAllocation(AllocationFailure::None);
         reader.reset();
-        EXPECT_EQ(SySim_WaitIdle(10000), 1);
-        SySim_Reset();
+        Camera::TearDown();
     }
 
     void ExpectNoPath() {
@@ -76,7 +76,7 @@ class CInterfaceTest : public ::testing::Test {
     Reader reader;
 };
 
-TEST(CInterface, VersionIsTheHeadersAndMessagesAreNeverNull) {
+TEST(CInterfaceWithoutReaderTest, VersionIsTheHeadersAndMessagesAreNeverNull) {
     EXPECT_EQ(oculant_version(), OCULANT_VERSION_NUMBER);
     EXPECT_EQ(oculant_version(),
               OCULANT_VERSION_MAJOR * 10000 + OCULANT_VERSION_MINOR * 100 + OCULANT_VERSION_PATCH);
@@ -102,7 +102,7 @@ TEST(CInterface, VersionIsTheHeadersAndMessagesAreNeverNull) {
     }
 }
 
-TEST(CInterface, ANullReaderGetsADefinedResultFromEveryCall) {
+TEST(CInterfaceWithoutReaderTest, ANullReaderGetsADefinedResultFromEveryCall) {
     EXPECT_EQ(oculant_init(nullptr, 0), 0);
     EXPECT_EQ(oculant_collect(nullptr, OCULANT_EYE_BOTH, 1), 0);
     EXPECT_EQ(oculant_stop(nullptr), 0);

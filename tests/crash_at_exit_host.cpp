@@ -28,7 +28,7 @@ struct FaultAtExit {
     }
 } g_faultAtExit;
 
-TEST(CrashProbe, PassesThenLeavesAFaultForTheExit) {
+TEST(CrashAtExitTest, PassesThenLeavesAFaultForTheExit) {
     g_faultAtExit.worker = std::thread([] {
         std::unique_lock<std::mutex> lock(g_mutex);
         g_cond.wait(lock, [] { return g_exiting; });

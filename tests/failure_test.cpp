@@ -3,6 +3,7 @@
 // through the class and through the C interface.
 #include "Oculant.h"
 #include "SyUIrisSim.h"
+#include "camera_fixture.h"
 #include "either_interface.h"
 #include "oculant_c.h"
 #include "test_support.h"
@@ -122,24 +123,23 @@ const Row kRows[] = {
     {"CleanUp_Minus5", Call::CleanUp, false, 0, [] { Refuse<-5>("Sykean_CloseIris"); }, 5, true},
 };
 
-class FailureTable : public ::testing::TestWithParam<std::tuple<Interface, Row>> {
+class FailureTableTest : public CameraParamTest<std::tuple<Interface, Row>> {
   protected:
     void SetUp() override {
-        SySim_Reset();
+        Camera::SetUp();
         RemoveImagesFolder();
         reader = MakeReader(std::get<0>(GetParam()));
     }
     void TearDown() override {
         reader.reset();
-        EXPECT_EQ(SySim_WaitIdle(10000), 1);
-        SySim_Reset();
+        Camera::TearDown();
         RemoveImagesFolder();
     }
 
     std::unique_ptr<Reader> reader;
 };
 
-TEST_P(FailureTable, EachFailureRecordsItsOwnCode) {
+TEST_P(FailureTableTest, EachFailureRecordsItsOwnCode) {
     const Row row = std::get<1>(GetParam());
     if (row.initFirst) {
         ASSERT_TRUE(reader->Init());
@@ -157,10 +157,10 @@ TEST_P(FailureTable, EachFailureRecordsItsOwnCode) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, FailureTable,
+INSTANTIATE_TEST_SUITE_P(Calls, FailureTableTest,
                          ::testing::Combine(::testing::Values(Interface::Class, Interface::C),
                                             ::testing::ValuesIn(kRows)),
-                         [](const ::testing::TestParamInfo<FailureTable::ParamType>& info) {
+                         [](const ::testing::TestParamInfo<FailureTableTest::ParamType>& info) {
                              return std::string(std::get<0>(info.param) == Interface::Class ? "Class_"
                                                                                             : "C_") +
                                     std::get<1>(info.param).name;
@@ -168,16 +168,12 @@ INSTANTIATE_TEST_SUITE_P(Calls, FailureTable,
 
 // --- A reader that does not receive the completions ----------------------------
 
-class ActiveReaderTest : public ::testing::TestWithParam<Interface> {
+class ActiveReaderTest : public CameraParamTest<Interface> {
   protected:
     void SetUp() override {
-        SySim_Reset();
+        Camera::SetUp();
         RemoveImagesFolder();
         SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 20);
-    }
-    void TearDown() override {
-        EXPECT_EQ(SySim_WaitIdle(10000), 1);
-        SySim_Reset();
     }
 
     // Refused at once with IRIS_ERR_NOT_ACTIVE, making no SDK call.
@@ -242,10 +238,10 @@ constexpr const char* kFreshProcess = "OCULANT_TEST_FRESH_PROCESS";
 
 bool InAFreshProcess() { return std::getenv(kFreshProcess) != nullptr; }
 
-TEST(NotInitialised, ACaptureBeforeAnyInitIrisFailsAtOnceWithNoSdkCall) {
+TEST(NotInitialisedTest, ACaptureBeforeAnyInitIrisFailsAtOnceWithNoSdkCall) {
     if (!InAFreshProcess()) {
         EXPECT_TRUE(
-            PassesInAFreshProcess("NotInitialised.ACaptureBeforeAnyInitIrisFailsAtOnceWithNoSdkCall"));
+            PassesInAFreshProcess("NotInitialisedTest.ACaptureBeforeAnyInitIrisFailsAtOnceWithNoSdkCall"));
         return;
     }
     for (const Interface which : {Interface::Class, Interface::C}) {
@@ -273,7 +269,7 @@ TEST(NotInitialised, ACaptureBeforeAnyInitIrisFailsAtOnceWithNoSdkCall) {
 #if !defined(_WIN32)
 // The Windows build's tests run under Wine as the Unix user root, whom no
 // folder refuses: the refusal is shown here, natively, as another user.
-TEST(ImagesFolder, AFolderItsUserCannotWriteFailsInitIris) {
+TEST(ImagesFolderTest, AFolderItsUserCannotWriteFailsInitIris) {
     constexpr uid_t kNobody = 65534;
     if (!InAFreshProcess()) {
         RemoveImagesFolder();
@@ -283,7 +279,7 @@ TEST(ImagesFolder, AFolderItsUserCannotWriteFailsInitIris) {
         // without write permission.
         fs::permissions(ImagesFolder(), root ? fs::perms(0755) : fs::perms(0555));
         std::vector<std::string> arguments{
-            "--gtest_filter=ImagesFolder.AFolderItsUserCannotWriteFailsInitIris"};
+            "--gtest_filter=ImagesFolderTest.AFolderItsUserCannotWriteFailsInitIris"};
         fs::path program = ExecutableFolder() / "failure_test";
         if (root) {
             arguments.insert(arguments.begin(),
@@ -318,10 +314,10 @@ struct RaceCase {
 
 void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
 
-class ThreadCodeTest : public ::testing::TestWithParam<RaceCase> {
+class ThreadCodeTest : public CameraParamTest<RaceCase> {
   protected:
     void SetUp() override {
-        SySim_Reset();
+        Camera::SetUp();
         RemoveImagesFolder();
         SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 5);
         reader = oculant_reader_create();
@@ -330,8 +326,7 @@ class ThreadCodeTest : public ::testing::TestWithParam<RaceCase> {
     }
     void TearDown() override {
         oculant_reader_destroy(reader);
-        EXPECT_EQ(SySim_WaitIdle(10000), 1);
-        SySim_Reset();
+        Camera::TearDown();
     }
 
     oculant_reader* reader = nullptr;
@@ -383,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A host that makes a thread per capture: the reader keeps the codes of the
 // 256 threads that recorded one latest, and no more.
-TEST(ThreadCodes, TheReaderKeepsTheLatestThreadsCodesAndNoMore) {
+TEST(ThreadCodeTableTest, TheReaderKeepsTheLatestThreadsCodesAndNoMore) {
     SySim_Reset();
     for (const auto& [count, kept] : {std::pair<int, int>{255, 11}, std::pair<int, int>{256, 0}}) {
         const int others = count; // a lambda of C++17 cannot capture a binding
@@ -424,7 +419,7 @@ TEST(ThreadCodes, TheReaderKeepsTheLatestThreadsCodesAndNoMore) {
 
 // --- Names ---------------------------------------------------------------------
 
-TEST(ErrorName, EachOfTheLibrarysCodesHasItsConstantsNameAndNoOtherCodeHasOne) {
+TEST(ErrorNameTest, EachOfTheLibrarysCodesHasItsConstantsNameAndNoOtherCodeHasOne) {
     const struct {
         int code;
         const char* name;

@@ -450,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(Values, SettingTest,
                          ::testing::Combine(::testing::Values(Interface::Class, Interface::C),
                                             ::testing::ValuesIn(kSettings)));
 
-TEST(SettingValue, UnsetOrEmptyIsThirtySecondsAndAValidOneBoundsTheCall) {
+TEST(SettingValueTest, UnsetOrEmptyIsThirtySecondsAndAValidOneBoundsTheCall) {
     SySim_Reset();
     SetEnv(kBoundVariable, nullptr);
     EXPECT_EQ(oculant_sdk_call_timeout_ms(), 30000);

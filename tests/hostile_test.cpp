@@ -2,6 +2,7 @@
 // each gives a defined result and code.
 #include "Oculant.h"
 #include "SyUIrisSim.h"
+#include "camera_fixture.h"
 #include "error_codes.h"
 
 #include <gtest/gtest.h>
@@ -45,14 +46,7 @@ const Operation kOperations[] = {
 
 constexpr int kEarlierCode = 9;
 
-class HostileResultTest : public ::testing::TestWithParam<std::tuple<Operation, int>> {
-  protected:
-    void SetUp() override { SySim_Reset(); }
-    void TearDown() override {
-        EXPECT_EQ(SySim_WaitIdle(10000), 1);
-        SySim_Reset();
-    }
-};
+class HostileResultTest : public CameraParamTest<std::tuple<Operation, int>> {};
 
 TEST_P(HostileResultTest, DefinedResultAndCode) {
     const Operation op = std::get<0>(GetParam());

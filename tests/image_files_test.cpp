@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WideDirCase{L"\u0141\u00f3d\u017a\\host.exe", L"\u0141\u00f3d\u017a\\images\\"},
                       WideDirCase{L"", L"\\images\\"}));
 
-TEST(ImageDir, ImagePathsFollowTheFolderWithoutASeparator) {
+TEST(ImagePathsTest, ImagePathsFollowTheFolderWithoutASeparator) {
     const std::string dir = Oculant::ImageDirForExecutable(R"(C:\Tools\host.exe)", '\\');
     EXPECT_EQ(dir + Oculant::kLeftImageName, R"(C:\Tools\images\enroll_left_irisimage_step0.bmp)");
     EXPECT_EQ(dir + Oculant::kRightImageName, R"(C:\Tools\images\enroll_right_irisimage_step0.bmp)");

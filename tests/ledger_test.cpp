@@ -193,7 +193,7 @@ struct FakeReader {
 
 using FakeRegistration = Oculant::Registration<FakeReader>;
 
-TEST(RegistrationRules, TheFirstReaderHoldsItUntilItIsDropped) {
+TEST(RegistrationRulesTest, TheFirstReaderHoldsItUntilItIsDropped) {
     std::atomic<FakeReader*> active{nullptr};
     FakeRegistration registration(active);
     FakeReader first;
@@ -219,7 +219,7 @@ TEST(RegistrationRules, TheFirstReaderHoldsItUntilItIsDropped) {
     EXPECT_TRUE(registration.Register(&second, takeOver(second))) << "a later reader registers";
 }
 
-TEST(RegistrationRules, WhatADestroyedReaderWasOwedGoesToTheNextOne) {
+TEST(RegistrationRulesTest, WhatADestroyedReaderWasOwedGoesToTheNextOne) {
     std::atomic<FakeReader*> active{nullptr};
     FakeRegistration registration(active);
     FakeReader first;
@@ -239,7 +239,7 @@ TEST(RegistrationRules, WhatADestroyedReaderWasOwedGoesToTheNextOne) {
     EXPECT_EQ(registration.Orphaned(), 0u) << "taken over once, by one reader";
 }
 
-TEST(RegistrationRules, NothingOwedGoesBelowNothing) {
+TEST(RegistrationRulesTest, NothingOwedGoesBelowNothing) {
     std::atomic<FakeReader*> active{nullptr};
     FakeRegistration registration(active);
     registration.Settle([](FakeReader&) {});

@@ -3,6 +3,7 @@
 
 #include "Oculant.h"
 #include "SyUIrisSim.h"
+#include "camera_fixture.h"
 #include "sim_calls.h"
 #include "test_allocator.h"
 #include "test_support.h"
@@ -18,13 +19,11 @@
 
 namespace {
 
-class LifetimeTest : public ::testing::Test {
+class LifetimeTest : public CameraTest {
   protected:
-    void SetUp() override { SySim_Reset(); }
     void TearDown() override {
         FailNextLargeAllocation(AllocationFailure::None);
-        EXPECT_EQ(SySim_WaitIdle(10000), 1);
-        SySim_Reset();
+        Camera::TearDown();
     }
 };
 

@@ -64,7 +64,7 @@ struct OrderCase {
     bool before;
 };
 
-TEST(ByteOrder, ComparesUnsignedBytesAPrefixFirst) {
+TEST(ByteOrderTest, ComparesUnsignedBytesAPrefixFirst) {
     const OrderCase cases[] = {
         {"a", "b", true},
         {"b", "a", false},
@@ -96,7 +96,7 @@ const Table kTables[] = {{"camera", Oculant::kCameraMembers.data(), Oculant::kCa
                          {"iris", Oculant::kIrisMembers.data(), Oculant::kIrisMembers.size()}};
 
 // The texts are written in the order the tables list their members.
-TEST(ParamTables, NamesStandInStrictlyIncreasingByteOrder) {
+TEST(ParamTablesTest, NamesStandInStrictlyIncreasingByteOrder) {
     for (const Table& table : kTables) {
         for (std::size_t i = 1; i < table.count; ++i) {
             EXPECT_TRUE(ByteOrderBefore(table.members[i - 1].name, table.members[i].name))
@@ -107,7 +107,7 @@ TEST(ParamTables, NamesStandInStrictlyIncreasingByteOrder) {
 }
 
 // A build reserves room for each name as itself: a name must need no escape.
-TEST(ParamTables, NamesAreLowerCaseLettersDigitsAndUnderscores) {
+TEST(ParamTablesTest, NamesAreLowerCaseLettersDigitsAndUnderscores) {
     for (const Table& table : kTables) {
         for (std::size_t i = 0; i < table.count; ++i) {
             const std::string name = table.members[i].name;
@@ -127,7 +127,7 @@ template <class Build> std::uint64_t AllocationsOf(Build build) {
 
 // Each text is reserved once at its bound, the key escaped at worst
 // included, and never grows past it.
-TEST(ParamDocuments, EachTextIsOneAllocationWhateverTheKey) {
+TEST(ParamDocumentsTest, EachTextIsOneAllocationWhateverTheKey) {
     std::string everyByte;
     for (int b = 0; b <= 0xFF; ++b) {
         everyByte.push_back(static_cast<char>(b));
@@ -142,19 +142,19 @@ TEST(ParamDocuments, EachTextIsOneAllocationWhateverTheKey) {
     }
 }
 
-TEST(ParamDocuments, CameraTextIsFixedByteForByte) {
+TEST(ParamDocumentsTest, CameraTextIsFixedByteForByte) {
     EXPECT_EQ(kCameraText.size(), 244u);
     EXPECT_EQ(BuildCameraParams(), kCameraText);
     EXPECT_EQ(BuildCameraParams(), kCameraText) << "the same on every build";
 }
 
-TEST(ParamDocuments, IrisTextWithTheDefaultKey) {
+TEST(ParamDocumentsTest, IrisTextWithTheDefaultKey) {
     EXPECT_EQ(IrisText("").size(), 621u);
     EXPECT_EQ(BuildIrisParams("opal"), IrisText("opal"));
     EXPECT_EQ(BuildIrisParams("opal").size(), 625u);
 }
 
-TEST(ParamDocuments, NamesStandInByteOrder) {
+TEST(ParamDocumentsTest, NamesStandInByteOrder) {
     const std::string camera = BuildCameraParams();
     const std::string iris = BuildIrisParams("opal");
     auto before = [](const std::string& text, const char* a, const char* b) {
@@ -172,7 +172,7 @@ TEST(ParamDocuments, NamesStandInByteOrder) {
     EXPECT_EQ(iris.rfind("\"with_small_iris\":\"0\"}"), iris.size() - 22) << "the last member";
 }
 
-TEST(ParamDocuments, EveryValueIsAStringAndNothingIsSpaced) {
+TEST(ParamDocumentsTest, EveryValueIsAStringAndNothingIsSpaced) {
     const std::pair<std::string, std::size_t> documents[] = {{BuildCameraParams(), 11},
                                                              {BuildIrisParams("opal"), 28}};
     for (const auto& [text, members] : documents) {
@@ -194,7 +194,7 @@ TEST(ParamDocuments, EveryValueIsAStringAndNothingIsSpaced) {
     EXPECT_NE(BuildCameraParams().find(R"("camera_hue":"")"), std::string::npos);
 }
 
-TEST(ParamDocuments, LengthIs621PlusTheKeyWhenNothingNeedsEscaping) {
+TEST(ParamDocumentsTest, LengthIs621PlusTheKeyWhenNothingNeedsEscaping) {
     std::string high;
     for (int b = 0x80; b <= 0xFF; ++b) {
         high.push_back(static_cast<char>(b));
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"\xE9\x7F\x2F", "\xE9\x7F\x2F"}, EscapeCase{"\xFF", "\xFF"},
                       EscapeCase{"a\"b\tc\x01", "a\\\"b\\tc\\u0001"}));
 
-TEST(ClientKeySetting, UnsetGivesTheDefaultSetGivesItsBytesReadAtEachBuild) {
+TEST(ClientKeySettingTest, UnsetGivesTheDefaultSetGivesItsBytesReadAtEachBuild) {
     EXPECT_EQ(BuildIrisParams(), IrisText("opal"));
     {
         const ClientKey key("k\"ey\x01");
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(SdkResults, PushParamsTest,
                                            PushCase{1, 1, true, 50003, true},
                                            PushCase{INT_MAX, 7, true, 50003, true}));
 
-TEST(PushParams, SendsTheKeyTheSettingHoldsAtThatPush) {
+TEST(PushParamsKeyTest, SendsTheKeyTheSettingHoldsAtThatPush) {
     SySim_Reset();
     C308Operator op;
     {

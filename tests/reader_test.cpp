@@ -1,6 +1,7 @@
 // The reader facade through the exported class, against the simulated camera.
 #include "Oculant.h"
 #include "SyUIrisSim.h"
+#include "camera_fixture.h"
 #include "error_codes.h"
 #include "sim_calls.h"
 
@@ -17,11 +18,7 @@ static_assert(!std::is_move_assignable_v<COculant>, "a reader cannot be assigned
 
 namespace {
 
-class ReaderTest : public ::testing::Test {
-  protected:
-    void SetUp() override { SySim_Reset(); }
-    void TearDown() override { SySim_Reset(); }
-};
+class ReaderTest : public CameraTest {};
 
 TEST_F(ReaderTest, ConstructionAndDestructionMakeNoSdkCall) {
     {

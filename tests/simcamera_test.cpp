@@ -1,6 +1,7 @@
 // The simulated camera's own behaviour: what every test of the library
 // stands on.
 #include "SyUIrisSim.h"
+#include "camera_fixture.h"
 #include "sim_calls.h"
 #include "test_support.h"
 
@@ -81,19 +82,14 @@ int EnrollMarked(int (*enroll)(const char*)) {
     return result;
 }
 
-class SimCameraTest : public ::testing::Test {
+class SimCameraTest : public CameraTest {
   protected:
     void SetUp() override {
-        SySim_Reset();
+        Camera::SetUp();
         std::lock_guard<std::mutex> lock(g_mutex);
         g_completions.clear();
         g_enrollReturned = false;
-        fs::remove_all(ImagesFolder());
-    }
-
-    void TearDown() override {
-        EXPECT_EQ(SySim_WaitIdle(10000), 1);
-        SySim_Reset();
+        ClearImages();
     }
 
     static void RegisterAndAskForImages(const char* irisDocument = kSaveImages) {

@@ -2,6 +2,7 @@
 // reader destroyed while another thread is inside a call on it.
 #include "Oculant.h"
 #include "SyUIrisSim.h"
+#include "camera_fixture.h"
 #include "oculant_c.h"
 #include "sim_calls.h"
 #include "test_support.h"
@@ -44,18 +45,17 @@ struct StopCase {
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << Name(c.phase); }
 
-class StopPhaseTest : public ::testing::TestWithParam<StopCase> {
+class StopPhaseTest : public CameraParamTest<StopCase> {
   protected:
     void SetUp() override {
-        SySim_Reset();
-        fs::remove_all(ImagesFolder());
+        Camera::SetUp();
+        ClearImages();
         ASSERT_TRUE(reader.InitIris(0));
     }
     void TearDown() override {
         SySim_ReleaseHang();
         reader.CleanUp();
-        EXPECT_EQ(SySim_WaitIdle(20000), 1);
-        SySim_Reset();
+        SettleCamera(20000);
     }
     Oculant::COculant reader;
 };
@@ -142,7 +142,7 @@ TEST_F(StopPhaseTest, ARefusedStopOfTheDocumentsPhaseStopsNothing) {
 
 // --- Destroying a reader under a call of another thread -----------------------
 
-TEST(DestroyDuringACall, AtRandomMomentsOfACaptureNoCrashAndTheCallReturns) {
+TEST(DestroyDuringACallTest, AtRandomMomentsOfACaptureNoCrashAndTheCallReturns) {
     SySim_Reset();
     fs::remove_all(ImagesFolder());
     const int rounds = EnvInt("OCULANT_DESTROY_ROUNDS", 2000);
@@ -180,7 +180,7 @@ TEST(DestroyDuringACall, AtRandomMomentsOfACaptureNoCrashAndTheCallReturns) {
     fs::remove_all(ImagesFolder());
 }
 
-TEST(DestroyDuringACall, AWaitingCaptureEndsStoppedAndDestroyReturnsSoon) {
+TEST(DestroyDuringACallTest, AWaitingCaptureEndsStoppedAndDestroyReturnsSoon) {
     SySim_Reset();
     SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0);
     oculant_reader* reader = oculant_reader_create();

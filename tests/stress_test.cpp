@@ -9,6 +9,7 @@
 //   OCULANT_STRESS_SEED      the random seed (default 1; printed)
 #include "Oculant.h"
 #include "SyUIrisSim.h"
+#include "camera_fixture.h"
 #include "error_codes.h"
 #include "test_support.h"
 
@@ -408,18 +409,17 @@ struct Tally {
 };
 
 // The reader, the threads that stop and read beside it, and what they saw.
-class Stress : public ::testing::Test {
+class StressTest : public CameraTest {
   protected:
     void SetUp() override {
-        SySim_Reset();
-        fs::remove_all(ImagesFolder());
+        Camera::SetUp();
+        ClearImages();
         m_reader = std::make_unique<Oculant::COculant>();
     }
     void TearDown() override {
         StopHelpers(); // before the reader goes, also after a failed assertion
         m_reader.reset();
-        EXPECT_EQ(SySim_WaitIdle(30000), 1);
-        SySim_Reset();
+        SettleCamera(30000);
     }
 
     // The camera draws its pictures on first use, slowly under valgrind;
@@ -486,7 +486,7 @@ class Stress : public ::testing::Test {
     std::thread m_watcher;
 };
 
-TEST_F(Stress, CapturesAtRandomMomentsWithStopsAndReadsOnOtherThreads) {
+TEST_F(StressTest, CapturesAtRandomMomentsWithStopsAndReadsOnOtherThreads) {
     const int captures = EnvInt("OCULANT_STRESS_CAPTURES", 4000);
     const int seed = EnvInt("OCULANT_STRESS_SEED", 1);
     std::printf("stress: %d captures, seed %d\n", captures, seed);
