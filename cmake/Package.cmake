@@ -1,7 +1,8 @@
 # The release archive that scripts/package makes with CPack: one ZIP,
 # Oculant-<version>-win64.zip, holding what `cmake --install` lays out
-# (bin/Oculant.dll, bin/oculant-probe.exe, include/ with both headers, lib/Oculant.dll.a,
-# lib/cmake/Oculant/) plus the bindings and the README. The simulated camera
+# (bin/Oculant.dll, bin/oculant-probe.exe, include/ with both headers and the
+# three they include, lib/Oculant.dll.a, lib/cmake/Oculant/) plus the
+# bindings and the README. The simulated camera
 # is an optional component and stays out.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/python/oculant DESTINATION bindings/python
   COMPONENT Bindings PATTERN __pycache__ EXCLUDE)

@@ -4,6 +4,7 @@
 #define OCULANT_OCULANT_H
 
 #include "oculant_build.h"
+#include "oculant_export.h"
 #include "oculant_version.h"
 
 // The class shares std::string, std::unique_ptr, operator new[]/delete[] and
@@ -31,22 +32,6 @@
 #endif
 #if defined(__MINGW32__) && !OCULANT_BUILT_BY_MSVC && defined(_UCRT) != OCULANT_BUILT_WITH_UCRT
 #error "This Oculant.dll and this host use different C runtimes (msvcrt.dll, UCRT). Use oculant_c.h instead."
-#endif
-
-// Oculant_EXPORTS is defined by the build only while it compiles the DLL's
-// own sources; hosts see dllimport. OCULANT_STATIC is for a program that
-// links the library's objects directly (the build's own tests).
-#if defined(OCULANT_STATIC)
-#define OCULANT_API
-#elif defined(_WIN32)
-#if defined(Oculant_EXPORTS)
-#define OCULANT_API __declspec(dllexport)
-#else
-#define OCULANT_API __declspec(dllimport)
-#endif
-#else
-// Shared objects export every symbol unless told otherwise.
-#define OCULANT_API
 #endif
 
 namespace Oculant {

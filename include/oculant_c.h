@@ -46,23 +46,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "oculant_export.h"
 #include "oculant_version.h"
-
-/* Oculant_EXPORTS is defined only while the library itself is built;
- * OCULANT_STATIC links the library's sources into a program directly. */
-#if defined(OCULANT_STATIC)
-#define OCULANT_C_API
-#elif defined(_WIN32)
-#if defined(Oculant_EXPORTS)
-#define OCULANT_C_API __declspec(dllexport)
-#else
-#define OCULANT_C_API __declspec(dllimport)
-#endif
-#elif defined(__GNUC__)
-#define OCULANT_C_API __attribute__((visibility("default")))
-#else
-#define OCULANT_C_API
-#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -103,7 +88,7 @@ extern "C" {
 typedef struct oculant_reader oculant_reader;
 
 /* A new reader. Makes no SDK call. NULL when memory runs out. */
-OCULANT_C_API oculant_reader* oculant_reader_create(void);
+OCULANT_API oculant_reader* oculant_reader_create(void);
 
 /* Destroys a reader. It does not close the device (call oculant_cleanup
  * first). While no other thread is inside a call on this reader it makes no
@@ -117,7 +102,7 @@ OCULANT_C_API oculant_reader* oculant_reader_create(void);
  * have begun before the destruction is safe: one that may begin after it
  * returned is a call on a freed handle, the host's fault. NULL: does
  * nothing. */
-OCULANT_C_API void oculant_reader_destroy(oculant_reader* reader);
+OCULANT_API void oculant_reader_destroy(oculant_reader* reader);
 
 /* Brings the camera up: closes the device, sends the parameter documents,
  * initialises it with `value`, makes sure the images folder beside the
@@ -129,7 +114,7 @@ OCULANT_C_API void oculant_reader_destroy(oculant_reader* reader);
  * then initialised, the handlers not registered), or a refusal. From then on
  * (and from the first enrollment any capture starts) Oculant.dll stays
  * loaded until the process ends. */
-OCULANT_C_API int oculant_init(oculant_reader* reader, long value);
+OCULANT_API int oculant_init(oculant_reader* reader, long value);
 
 /* Captures one eye or both (OCULANT_EYE_*) and blocks until the camera
  * completes this capture's enrollment or `timeout_sec` seconds pass (0 or
@@ -142,7 +127,7 @@ OCULANT_C_API int oculant_init(oculant_reader* reader, long value);
  * oculant_init has succeeded in the process it returns 0 at once with
  * OCULANT_ERR_NOT_INITIALISED, making no SDK call: no completion could
  * come. */
-OCULANT_C_API int oculant_collect(oculant_reader* reader, int eye_mode, int timeout_sec);
+OCULANT_API int oculant_collect(oculant_reader* reader, int eye_mode, int timeout_sec);
 
 /* Asks the SDK to stop, from any thread, blocking for that SDK call (at most
  * the call bound). 1 when the SDK accepted; otherwise 0 with its code
@@ -152,13 +137,13 @@ OCULANT_C_API int oculant_collect(oculant_reader* reader, int eye_mode, int time
  * once the call returns; after it, the camera's completion of the stopped
  * enrollment ends it (or its time-out). A stop while no capture runs
  * changes nothing of the next one. */
-OCULANT_C_API int oculant_stop(oculant_reader* reader);
+OCULANT_API int oculant_stop(oculant_reader* reader);
 
 /* Closes the device; 1 only when the SDK reported exactly 1. Otherwise 0,
  * with the code recorded: a negative result made positive,
  * OCULANT_ERR_SDK_FAILED for 0 or a result above 1. Allowed during a
  * capture, which then ends by the camera's completion or its time-out. */
-OCULANT_C_API int oculant_cleanup(oculant_reader* reader);
+OCULANT_API int oculant_cleanup(oculant_reader* reader);
 
 /* The code of the calling thread's latest call on the reader that recorded
  * one, 0 if none did; a success never resets it. Another thread's calls
@@ -168,18 +153,18 @@ OCULANT_C_API int oculant_cleanup(oculant_reader* reader);
  * reuses them). Returns at once. NULL: OCULANT_ERR_NO_MEMORY, as the one
  * null reader a host can hold is the one oculant_reader_create could not
  * make; OCULANT_ERR_BUSY while the reader is being destroyed. */
-OCULANT_C_API int oculant_last_error(const oculant_reader* reader);
+OCULANT_API int oculant_last_error(const oculant_reader* reader);
 
 /* 1 when that code is the SDK's own number (its failed result or
  * completion status made positive), 0 when it is one of the library's
  * codes, 0 or there is none. Returns at once. */
-OCULANT_C_API int oculant_last_error_from_sdk(const oculant_reader* reader);
+OCULANT_API int oculant_last_error_from_sdk(const oculant_reader* reader);
 
 /* The last code recorded on the reader by any thread's call, or by a
  * completion, 0 if none; a success never resets it. Any thread; returns at
  * once. NULL and while the reader is being destroyed: as
  * oculant_last_error. */
-OCULANT_C_API int oculant_reader_last_error(const oculant_reader* reader);
+OCULANT_API int oculant_reader_last_error(const oculant_reader* reader);
 
 /* The full path of an image of the reader's latest capture: `eye` is
  * OCULANT_EYE_LEFT or OCULANT_EYE_RIGHT. Without loss, whatever characters
@@ -197,42 +182,42 @@ OCULANT_C_API int oculant_reader_last_error(const oculant_reader* reader);
  * otherwise only a NUL is written, at buffer[0] (nothing when `capacity` is
  * 0 or `buffer` is NULL). So: ask with NULL and 0, allocate the length plus
  * one, ask again. */
-OCULANT_C_API size_t oculant_image_path_utf8(const oculant_reader* reader, int eye, char* buffer,
-                                             size_t capacity);
-OCULANT_C_API size_t oculant_image_path_utf16(const oculant_reader* reader, int eye, uint16_t* buffer,
-                                              size_t capacity);
+OCULANT_API size_t oculant_image_path_utf8(const oculant_reader* reader, int eye, char* buffer,
+                                           size_t capacity);
+OCULANT_API size_t oculant_image_path_utf16(const oculant_reader* reader, int eye, uint16_t* buffer,
+                                            size_t capacity);
 
 /* A short English description of a code: static text, never NULL. */
-OCULANT_C_API const char* oculant_error_message(int code);
+OCULANT_API const char* oculant_error_message(int code);
 
 /* The name of a code as this header defines it, "OCULANT_ERR_TIMEOUT" for
  * OCULANT_ERR_TIMEOUT and "OCULANT_OK" for 0, so that a log carries a stable
  * token: static text. NULL for any code this header does not define, which
  * can only be the SDK's. */
-OCULANT_C_API const char* oculant_error_name(int code);
+OCULANT_API const char* oculant_error_name(int code);
 
 /* The SDK operation ("Sykean_EnrollBothIris", ...) that the latest
  * OCULANT_ERR_SDK_HUNG recorded on the reader was about: static text, NULL
  * before any and for a NULL reader. Returns at once. */
-OCULANT_C_API const char* oculant_hung_call(const oculant_reader* reader);
+OCULANT_API const char* oculant_hung_call(const oculant_reader* reader);
 
 /* 1 while an SDK call that was given up is still inside the SDK (so that
  * only oculant_stop reaches it), 0 once every such call has returned: a
  * station can show that the camera does not answer, and when it does again.
  * The process's, as the SDK is. Returns at once. */
-OCULANT_C_API int oculant_sdk_stuck(void);
+OCULANT_API int oculant_sdk_stuck(void);
 
 /* The call bound in milliseconds as OCULANT_SDK_CALL_TIMEOUT_MS holds it
  * now (30000 when it is unset or empty); -1 when it holds a value that is
  * not a bound. */
-OCULANT_C_API int oculant_sdk_call_timeout_ms(void);
+OCULANT_API int oculant_sdk_call_timeout_ms(void);
 
 /* The version of the loaded library, OCULANT_VERSION_MAJOR * 10000 +
  * OCULANT_VERSION_MINOR * 100 + OCULANT_VERSION_PATCH, so that a host can
  * check it against OCULANT_VERSION_NUMBER, the version it was built with. */
-OCULANT_C_API int oculant_version(void);
+OCULANT_API int oculant_version(void);
 /* The same as text, "MAJOR.MINOR.PATCH"; static, never NULL. */
-OCULANT_C_API const char* oculant_version_string(void);
+OCULANT_API const char* oculant_version_string(void);
 
 #ifdef __cplusplus
 }

@@ -19,7 +19,7 @@ archive=${archives[0]}
 (cd "$package" && sha256sum --quiet -c "$(basename "$archive").sha256") || fail "the checksum does not match"
 
 listing=$(cd "$work" && cmake -E tar tf "$archive")
-for file in bin/Oculant.dll bin/oculant-probe.exe include/Oculant.h include/oculant_c.h include/oculant_version.h include/oculant_build.h lib/Oculant.dll.a lib/Oculant.def \
+for file in bin/Oculant.dll bin/oculant-probe.exe include/Oculant.h include/oculant_c.h include/oculant_export.h include/oculant_version.h include/oculant_build.h lib/Oculant.dll.a lib/Oculant.def \
     lib/cmake/Oculant/OculantConfig.cmake lib/cmake/Oculant/OculantConfigVersion.cmake \
     lib/cmake/Oculant/OculantTargets.cmake bindings/python/oculant/__init__.py bindings/python/README.md \
     bindings/dotnet/Oculant.cs bindings/dotnet/README.md README.md; do
