@@ -212,9 +212,17 @@ OCULANT_API int oculant_sdk_stuck(void);
  * not a bound. */
 OCULANT_API int oculant_sdk_call_timeout_ms(void);
 
-/* The version of the loaded library, OCULANT_VERSION_MAJOR * 10000 +
- * OCULANT_VERSION_MINOR * 100 + OCULANT_VERSION_PATCH, so that a host can
- * check it against OCULANT_VERSION_NUMBER, the version it was built with. */
+/* A version as one number, MAJOR * 10000 + MINOR * 100 + PATCH (MINOR and
+ * PATCH below 100), which orders versions as they were released: compare
+ * oculant_version() with OCULANT_MAKE_VERSION(0, 3, 0), say. Usable in #if. */
+#define OCULANT_MAKE_VERSION(major, minor, patch) ((major)*10000 + (minor)*100 + (patch))
+/* The version of these headers, the one the host is built with (the same
+ * number as OCULANT_VERSION_NUMBER of oculant_version.h). */
+#define OCULANT_VERSION                                                                                      \
+    OCULANT_MAKE_VERSION(OCULANT_VERSION_MAJOR, OCULANT_VERSION_MINOR, OCULANT_VERSION_PATCH)
+
+/* The version of the loaded library, as OCULANT_MAKE_VERSION makes it: a
+ * host compares it with OCULANT_VERSION, the version it was built with. */
 OCULANT_API int oculant_version(void);
 /* The same as text, "MAJOR.MINOR.PATCH"; static, never NULL. */
 OCULANT_API const char* oculant_version_string(void);
