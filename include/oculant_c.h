@@ -9,12 +9,15 @@
  * string layout. Every function uses the platform's one C calling
  * convention (x64: the Microsoft x64 convention on Windows).
  *
- * Threads: one reader per process. The camera's completions reach one
- * reader, the active one: the first created, until it is destroyed; then
- * the next that is created or calls oculant_init or oculant_collect. On any
- * other reader those two return 0 at once with OCULANT_ERR_NOT_ACTIVE, making
- * no SDK call. One capture at a time: oculant_init or oculant_collect while
- * a capture or an oculant_init runs returns 0 at once with OCULANT_ERR_BUSY.
+ * Threads: the camera's completions reach one reader of the process, the
+ * active one: the first reader created, until it is destroyed. While no
+ * reader is active, the next reader created becomes the active one, and so
+ * does a reader that already exists at its next oculant_init or
+ * oculant_collect (one not refused first as stuck, busy or for the
+ * setting); it stays active until it is destroyed. On any other reader those
+ * two return 0 at once with OCULANT_ERR_NOT_ACTIVE, making no SDK call. One
+ * capture at a time: oculant_init or oculant_collect while a capture or an
+ * oculant_init runs returns 0 at once with OCULANT_ERR_BUSY.
  * oculant_stop, oculant_cleanup and oculant_last_error may be called from
  * another thread while oculant_collect blocks.
  *
@@ -38,6 +41,12 @@
  * returns, every call that would reach the SDK returns 0 at once with
  * OCULANT_ERR_SDK_HUNG, except oculant_stop, which is tried, bounded too. The
  * other functions never wait for the SDK.
+ *
+ * From the first oculant_init that succeeds, the first capture that comes to
+ * its enroll call and the first SDK call given up, Oculant.dll stays loaded
+ * until the process ends, whatever the host unloads: the SDK holds the
+ * handlers and runs the enrollment on a thread of its own, and a given-up
+ * call still returns into the library.
  *
  * No function throws, aborts or writes outside the buffer it is given. */
 #ifndef OCULANT_OCULANT_C_H
@@ -111,22 +120,22 @@ OCULANT_API void oculant_reader_destroy(oculant_reader* reader);
  * oculant-probe's init_succeeds tells whether a station's SDK refuses
  * them). 1 on success; 0 on failure, with
  * the code recorded: the SDK's, OCULANT_ERR_IMAGE_FOLDER (the device is
- * then initialised, the handlers not registered), or a refusal. From then on
- * (and from the first enrollment any capture starts) Oculant.dll stays
- * loaded until the process ends. */
+ * then initialised, the handlers not registered), or a refusal. */
 OCULANT_API int oculant_init(oculant_reader* reader, long value);
 
 /* Captures one eye or both (OCULANT_EYE_*) and blocks until the camera
  * completes this capture's enrollment or `timeout_sec` seconds pass (0 or
- * less: no wait). When the camera still owes the completion of an earlier,
- * timed-out capture, it first asks the camera to stop and waits for that
- * completion, for at most `timeout_sec` from the call; its own enrollment
- * then has the whole `timeout_sec` again, so such a call can block for up to
- * twice it. 1 when every image of the mode was saved (ask
- * oculant_image_path_*); 0 otherwise, with the code recorded. Until an
- * oculant_init has succeeded in the process it returns 0 at once with
- * OCULANT_ERR_NOT_INITIALISED, making no SDK call: no completion could
- * come. */
+ * less: no wait) after the enroll call. When the camera still owes the
+ * completion of an earlier enrollment (of a capture that timed out or was
+ * given up, or of a destroyed reader), it first asks the camera to stop and
+ * waits for that completion, for at most `timeout_sec` from the call; its
+ * own enrollment then has the whole `timeout_sec` again, so such a call can
+ * block for up to twice it. Its SDK calls (the documents, that stop, the
+ * enroll call) take at most the call bound besides. 1 when every image of
+ * the mode was saved (ask oculant_image_path_*); 0 otherwise, with the code
+ * recorded. Until an oculant_init has succeeded in the process it returns 0
+ * at once with OCULANT_ERR_NOT_INITIALISED, making no SDK call: no
+ * completion could come. */
 OCULANT_API int oculant_collect(oculant_reader* reader, int eye_mode, int timeout_sec);
 
 /* Asks the SDK to stop, from any thread, blocking for that SDK call (at most
