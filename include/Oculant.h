@@ -119,7 +119,8 @@ class C308Operator;
 //
 // A call refused at once records the first that applies of:
 // IRIS_ERR_SDK_HUNG, IRIS_ERR_BUSY, IRIS_ERR_SETTING, IRIS_ERR_NOT_ACTIVE,
-// IRIS_ERR_NOT_INITIALISED.
+// IRIS_ERR_NOT_INITIALISED. A capture judges its eye mode
+// (IRIS_ERR_EYE_MODE) after these, once both parameter documents were sent.
 //
 // Every SDK call is bounded: each call that reaches the SDK makes its SDK
 // calls on a thread of its own, and they take together at most the call
@@ -131,10 +132,12 @@ class C308Operator;
 // false at once with IRIS_ERR_SDK_HUNG, but StopCollect, which is tried.
 //
 // From the first InitIris that succeeds, the first capture that comes to
-// its enroll call and the first SDK call given up, Oculant.dll stays loaded
-// until the process ends, whatever the host unloads: the SDK holds the
-// handlers and runs the enrollment on a thread of its own, and a given-up
-// call still returns into the library.
+// its enroll call and the first SDK call given up, Oculant.dll (and with it
+// the SDK it imports) stays loaded until the process ends, whatever the host
+// unloads: the SDK holds the handlers and runs the enrollment on a thread of
+// its own, and a given-up call still returns into the library. A process
+// may return from main while an SDK call is stuck: it exits with its own
+// exit code.
 //
 // No method catches exceptions: running out of memory reaches the host as
 // std::bad_alloc, a failed thread primitive as std::system_error. A reader
@@ -188,10 +191,13 @@ class OCULANT_API COculant {
     // most the call bound). True when the SDK accepted; otherwise its code is
     // recorded. An accepted stop ends the capture running as it was made:
     // one that has not made its enroll call makes none and fails with
-    // IRIS_ERR_STOPPED; one inside its enroll call asks the SDK to stop again
-    // once the call returns; after it, the camera's completion of the
-    // stopped enrollment ends it (or its time-out). A stop while no capture
-    // runs changes nothing of the next one.
+    // IRIS_ERR_STOPPED; for one inside its enroll call the SDK is asked to
+    // stop again once the call has returned (by the capture, or by this
+    // call within its bound when the SDK's answer came after), as the SDK
+    // may not have begun the enrollment when the first stop reached it; after
+    // it, the camera's completion of the stopped enrollment ends it (or its
+    // time-out). A refused stop ends nothing. A stop while no capture runs
+    // changes nothing of the next one.
     bool StopCollect();
 
     // Closes the device, blocking for that SDK call (at most the call

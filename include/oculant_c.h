@@ -28,7 +28,9 @@
  * reader's own last code, whichever thread recorded it, is
  * oculant_reader_last_error. A call refused at once records the first that
  * applies of: OCULANT_ERR_SDK_HUNG, OCULANT_ERR_BUSY, OCULANT_ERR_SETTING,
- * OCULANT_ERR_NOT_ACTIVE, OCULANT_ERR_NOT_INITIALISED.
+ * OCULANT_ERR_NOT_ACTIVE, OCULANT_ERR_NOT_INITIALISED. A capture judges its
+ * eye mode (OCULANT_ERR_EYE_MODE) after these, once both parameter
+ * documents were sent.
  *
  * Bounds: the SDK calls of each call that reaches the SDK (oculant_init,
  * oculant_collect, oculant_stop, oculant_cleanup) are made on a thread of
@@ -43,10 +45,12 @@
  * other functions never wait for the SDK.
  *
  * From the first oculant_init that succeeds, the first capture that comes to
- * its enroll call and the first SDK call given up, Oculant.dll stays loaded
- * until the process ends, whatever the host unloads: the SDK holds the
- * handlers and runs the enrollment on a thread of its own, and a given-up
- * call still returns into the library.
+ * its enroll call and the first SDK call given up, Oculant.dll (and with it
+ * the SDK it imports) stays loaded until the process ends, whatever the host
+ * unloads: the SDK holds the handlers and runs the enrollment on a thread of
+ * its own, and a given-up call still returns into the library. A process
+ * may return from main while an SDK call is stuck: it exits with its own
+ * exit code.
  *
  * No function throws, aborts or writes outside the buffer it is given. */
 #ifndef OCULANT_OCULANT_C_H
@@ -142,10 +146,13 @@ OCULANT_API int oculant_collect(oculant_reader* reader, int eye_mode, int timeou
  * the call bound). 1 when the SDK accepted; otherwise 0 with its code
  * recorded. An accepted stop ends the capture running as it was made: one
  * that has not made its enroll call makes none and fails with
- * OCULANT_ERR_STOPPED; one inside its enroll call asks the SDK to stop again
- * once the call returns; after it, the camera's completion of the stopped
- * enrollment ends it (or its time-out). A stop while no capture runs
- * changes nothing of the next one. */
+ * OCULANT_ERR_STOPPED; for one inside its enroll call the SDK is asked to
+ * stop again once the call has returned (by the capture, or by this call
+ * within its bound when the SDK's answer came after), as the SDK may not
+ * have begun the enrollment when the first stop reached it; after it, the
+ * camera's completion of the stopped enrollment ends it (or its time-out).
+ * A refused stop ends nothing. A stop while no capture runs changes nothing
+ * of the next one. */
 OCULANT_API int oculant_stop(oculant_reader* reader);
 
 /* Closes the device; 1 only when the SDK reported exactly 1. Otherwise 0,
