@@ -1,6 +1,7 @@
 # What `cmake --install` lays out for an integrator:
 #   include/Oculant.h and include/oculant_c.h (the C++ class and the C
-#   interface) with include/oculant_version.h and include/oculant_build.h
+#   interface) with include/oculant_export.h (the export macro both
+#   include), include/oculant_version.h and include/oculant_build.h
 #   (generated), bin/Oculant.dll, bin/oculant-probe.exe (the SDK's probe),
 #   lib/Oculant.dll.a (the import library), lib/Oculant.def (its exports, for
 #   MSVC's lib.exe), lib/cmake/Oculant/ (package configuration, its version
@@ -19,7 +20,7 @@ install(TARGETS Oculant EXPORT OculantTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
 install(FILES ${PROJECT_SOURCE_DIR}/include/Oculant.h ${PROJECT_SOURCE_DIR}/include/oculant_c.h
-  ${PROJECT_BINARY_DIR}/include/oculant_version.h ${PROJECT_BINARY_DIR}/include/oculant_build.h
+  ${PROJECT_SOURCE_DIR}/include/oculant_export.h ${PROJECT_BINARY_DIR}/include/oculant_version.h ${PROJECT_BINARY_DIR}/include/oculant_build.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 if(MINGW)
   install(FILES $<TARGET_FILE_DIR:Oculant>/Oculant.def DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)

@@ -1,14 +1,19 @@
 # The release archive that scripts/package makes with CPack: one ZIP,
 # Oculant-<version>-win64.zip, holding what `cmake --install` lays out
-# (bin/Oculant.dll, bin/oculant-probe.exe, include/ with both headers, lib/Oculant.dll.a,
-# lib/cmake/Oculant/) plus the bindings and the README. The simulated camera
-# is an optional component and stays out.
+# (bin/Oculant.dll, bin/oculant-probe.exe, include/ with both headers and the
+# three they include, lib/Oculant.dll.a, lib/cmake/Oculant/) plus the
+# bindings, the README and the pages of docs/ for an integrator. The
+# simulated camera is an optional component and stays out.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/python/oculant DESTINATION bindings/python
   COMPONENT Bindings PATTERN __pycache__ EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/python/README.md DESTINATION bindings/python COMPONENT Bindings)
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/dotnet/Oculant.cs ${PROJECT_SOURCE_DIR}/bindings/dotnet/README.md
   DESTINATION bindings/dotnet COMPONENT Bindings)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT Documentation)
+# The probe's guide travels with the probe; the pages about building and
+# testing this project stay in the repository.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/probe.md ${PROJECT_SOURCE_DIR}/docs/packaging.md
+  ${PROJECT_SOURCE_DIR}/docs/design.md DESTINATION docs COMPONENT Documentation)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Oculant)

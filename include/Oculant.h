@@ -4,6 +4,7 @@
 #define OCULANT_OCULANT_H
 
 #include "oculant_build.h"
+#include "oculant_export.h"
 #include "oculant_version.h"
 
 // The class shares std::string, std::unique_ptr, operator new[]/delete[] and
@@ -31,22 +32,6 @@
 #endif
 #if defined(__MINGW32__) && !OCULANT_BUILT_BY_MSVC && defined(_UCRT) != OCULANT_BUILT_WITH_UCRT
 #error "This Oculant.dll and this host use different C runtimes (msvcrt.dll, UCRT). Use oculant_c.h instead."
-#endif
-
-// Oculant_EXPORTS is defined by the build only while it compiles the DLL's
-// own sources; hosts see dllimport. OCULANT_STATIC is for a program that
-// links the library's objects directly (the build's own tests).
-#if defined(OCULANT_STATIC)
-#define OCULANT_API
-#elif defined(_WIN32)
-#if defined(Oculant_EXPORTS)
-#define OCULANT_API __declspec(dllexport)
-#else
-#define OCULANT_API __declspec(dllimport)
-#endif
-#else
-// Shared objects export every symbol unless told otherwise.
-#define OCULANT_API
 #endif
 
 namespace Oculant {
@@ -120,18 +105,22 @@ struct OCULANT_API IrisDataInfo {
 
 class C308Operator;
 
-// The iris reader. One reader per process: the camera's completions reach
-// one reader, the active one: the first constructed, until it is destroyed;
-// then the next that is constructed, calls InitIris or CollectIris. On any
-// other reader those two fail at once with IRIS_ERR_NOT_ACTIVE. One capture
-// at a time: InitIris or CollectIris while a capture or InitIris runs
-// returns false at once with IRIS_ERR_BUSY; StopCollect, CleanUp and
-// GetLastErrorCode may be called from another thread while CollectIris
-// blocks. A completion ends only the capture whose enrollment it ends.
+// The iris reader. The camera's completions reach one reader of the
+// process, the active one: the first reader constructed, until it is
+// destroyed. While no reader is active, the next reader constructed becomes
+// the active one, and so does a reader that already exists at its next
+// InitIris or CollectIris (one not refused first as stuck, busy or for the
+// setting); it stays active until it is destroyed. On any other reader
+// those two fail at once with IRIS_ERR_NOT_ACTIVE. One capture at a time:
+// InitIris or CollectIris while a capture or InitIris runs returns false at
+// once with IRIS_ERR_BUSY; StopCollect, CleanUp and GetLastErrorCode may be
+// called from another thread while CollectIris blocks. A completion ends
+// only the capture whose enrollment it ends.
 //
 // A call refused at once records the first that applies of:
 // IRIS_ERR_SDK_HUNG, IRIS_ERR_BUSY, IRIS_ERR_SETTING, IRIS_ERR_NOT_ACTIVE,
-// IRIS_ERR_NOT_INITIALISED.
+// IRIS_ERR_NOT_INITIALISED. A capture judges its eye mode
+// (IRIS_ERR_EYE_MODE) after these, once both parameter documents were sent.
 //
 // Every SDK call is bounded: each call that reaches the SDK makes its SDK
 // calls on a thread of its own, and they take together at most the call
@@ -141,6 +130,14 @@ class C308Operator;
 // return from within the bound is given up: false with IRIS_ERR_SDK_HUNG.
 // Until that SDK call returns, every call that would reach the SDK returns
 // false at once with IRIS_ERR_SDK_HUNG, but StopCollect, which is tried.
+//
+// From the first InitIris that succeeds, the first capture that comes to
+// its enroll call and the first SDK call given up, Oculant.dll (and with it
+// the SDK it imports) stays loaded until the process ends, whatever the host
+// unloads: the SDK holds the handlers and runs the enrollment on a thread of
+// its own, and a given-up call still returns into the library. A process
+// may return from main while an SDK call is stuck: it exits with its own
+// exit code.
 //
 // No method catches exceptions: running out of memory reaches the host as
 // std::bad_alloc, a failed thread primitive as std::system_error. A reader
@@ -169,34 +166,38 @@ class OCULANT_API COculant {
     // when a document or the initialisation is refused;
     // IRIS_ERR_IMAGE_FOLDER when the folder cannot be made or written (the
     // device is then initialised, the handlers not registered);
-    // IRIS_ERR_BUSY during a capture. Call it before capturing. From then on
-    // Oculant.dll stays loaded until the process ends: the SDK holds its
-    // handlers.
+    // IRIS_ERR_BUSY during a capture. Call it before capturing.
     bool InitIris(long value);
 
     // Captures one eye or both (an EyeMode) and blocks until the camera
-    // completes this capture's enrollment or `timeoutSec` seconds pass (0 or
-    // less: no wait). When the camera still owes the completion of an
-    // earlier, timed-out capture, it first asks the camera to stop and waits
-    // for that completion, for at most `timeoutSec` from the call. Its SDK
-    // calls (the documents, that stop, the enroll call) take at most the
-    // call bound besides. On true, `info` holds the image paths of the mode
-    // (the other eye's path empty); on false, `info` is untouched and the
-    // code says why: IRIS_ERR_EYE_MODE, IRIS_ERR_IMAGE_FILE,
-    // IRIS_ERR_TIMEOUT, IRIS_ERR_BUSY, IRIS_ERR_SDK_HUNG, IRIS_ERR_SETTING,
-    // IRIS_ERR_STOPPED, IRIS_ERR_SDK_FAILED, IRIS_ERR_NOT_ACTIVE,
-    // IRIS_ERR_NOT_INITIALISED (no InitIris has succeeded in the process:
-    // no completion could come) or the SDK's.
+    // completes this capture's enrollment or `timeoutSec` seconds pass after
+    // the enroll call (0 or less: no wait). When the camera still owes the
+    // completion of an earlier enrollment (of a capture that timed out or
+    // was given up, or of a destroyed reader), it first asks the camera to
+    // stop and waits for that completion, for at most `timeoutSec` from the
+    // call; its own enrollment then has the whole `timeoutSec` again, so
+    // such a call can block for up to twice `timeoutSec`. Its SDK calls (the documents, that
+    // stop, the enroll call) take at most the call bound besides. On true,
+    // `info` holds the image paths of the mode (the other eye's path empty);
+    // on false, `info` is untouched and the code says why:
+    // IRIS_ERR_EYE_MODE, IRIS_ERR_IMAGE_FILE, IRIS_ERR_TIMEOUT,
+    // IRIS_ERR_BUSY, IRIS_ERR_SDK_HUNG, IRIS_ERR_SETTING, IRIS_ERR_STOPPED,
+    // IRIS_ERR_SDK_FAILED, IRIS_ERR_NOT_ACTIVE, IRIS_ERR_NOT_INITIALISED (no
+    // InitIris has succeeded in the process: no completion could come) or
+    // the SDK's.
     bool CollectIris(IrisDataInfo& info, int eyeMode, int timeoutSec);
 
     // Asks the SDK to stop, from any thread, blocking for that SDK call (at
     // most the call bound). True when the SDK accepted; otherwise its code is
     // recorded. An accepted stop ends the capture running as it was made:
     // one that has not made its enroll call makes none and fails with
-    // IRIS_ERR_STOPPED; one inside its enroll call asks the SDK to stop again
-    // once the call returns; after it, the camera's completion of the
-    // stopped enrollment ends it (or its time-out). A stop while no capture
-    // runs changes nothing of the next one.
+    // IRIS_ERR_STOPPED; for one inside its enroll call the SDK is asked to
+    // stop again once the call has returned (by the capture, or by this
+    // call within its bound when the SDK's answer came after), as the SDK
+    // may not have begun the enrollment when the first stop reached it; after
+    // it, the camera's completion of the stopped enrollment ends it (or its
+    // time-out). A refused stop ends nothing. A stop while no capture runs
+    // changes nothing of the next one.
     bool StopCollect();
 
     // Closes the device, blocking for that SDK call (at most the call

@@ -9,12 +9,15 @@
  * string layout. Every function uses the platform's one C calling
  * convention (x64: the Microsoft x64 convention on Windows).
  *
- * Threads: one reader per process. The camera's completions reach one
- * reader, the active one: the first created, until it is destroyed; then
- * the next that is created or calls oculant_init or oculant_collect. On any
- * other reader those two return 0 at once with OCULANT_ERR_NOT_ACTIVE, making
- * no SDK call. One capture at a time: oculant_init or oculant_collect while
- * a capture or an oculant_init runs returns 0 at once with OCULANT_ERR_BUSY.
+ * Threads: the camera's completions reach one reader of the process, the
+ * active one: the first reader created, until it is destroyed. While no
+ * reader is active, the next reader created becomes the active one, and so
+ * does a reader that already exists at its next oculant_init or
+ * oculant_collect (one not refused first as stuck, busy or for the
+ * setting); it stays active until it is destroyed. On any other reader those
+ * two return 0 at once with OCULANT_ERR_NOT_ACTIVE, making no SDK call. One
+ * capture at a time: oculant_init or oculant_collect while a capture or an
+ * oculant_init runs returns 0 at once with OCULANT_ERR_BUSY.
  * oculant_stop, oculant_cleanup and oculant_last_error may be called from
  * another thread while oculant_collect blocks.
  *
@@ -25,7 +28,9 @@
  * reader's own last code, whichever thread recorded it, is
  * oculant_reader_last_error. A call refused at once records the first that
  * applies of: OCULANT_ERR_SDK_HUNG, OCULANT_ERR_BUSY, OCULANT_ERR_SETTING,
- * OCULANT_ERR_NOT_ACTIVE, OCULANT_ERR_NOT_INITIALISED.
+ * OCULANT_ERR_NOT_ACTIVE, OCULANT_ERR_NOT_INITIALISED. A capture judges its
+ * eye mode (OCULANT_ERR_EYE_MODE) after these, once both parameter
+ * documents were sent.
  *
  * Bounds: the SDK calls of each call that reaches the SDK (oculant_init,
  * oculant_collect, oculant_stop, oculant_cleanup) are made on a thread of
@@ -39,6 +44,14 @@
  * OCULANT_ERR_SDK_HUNG, except oculant_stop, which is tried, bounded too. The
  * other functions never wait for the SDK.
  *
+ * From the first oculant_init that succeeds, the first capture that comes to
+ * its enroll call and the first SDK call given up, Oculant.dll (and with it
+ * the SDK it imports) stays loaded until the process ends, whatever the host
+ * unloads: the SDK holds the handlers and runs the enrollment on a thread of
+ * its own, and a given-up call still returns into the library. A process
+ * may return from main while an SDK call is stuck: it exits with its own
+ * exit code.
+ *
  * No function throws, aborts or writes outside the buffer it is given. */
 #ifndef OCULANT_OCULANT_C_H
 #define OCULANT_OCULANT_C_H
@@ -46,23 +59,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "oculant_export.h"
 #include "oculant_version.h"
-
-/* Oculant_EXPORTS is defined only while the library itself is built;
- * OCULANT_STATIC links the library's sources into a program directly. */
-#if defined(OCULANT_STATIC)
-#define OCULANT_C_API
-#elif defined(_WIN32)
-#if defined(Oculant_EXPORTS)
-#define OCULANT_C_API __declspec(dllexport)
-#else
-#define OCULANT_C_API __declspec(dllimport)
-#endif
-#elif defined(__GNUC__)
-#define OCULANT_C_API __attribute__((visibility("default")))
-#else
-#define OCULANT_C_API
-#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -103,7 +101,7 @@ extern "C" {
 typedef struct oculant_reader oculant_reader;
 
 /* A new reader. Makes no SDK call. NULL when memory runs out. */
-OCULANT_C_API oculant_reader* oculant_reader_create(void);
+OCULANT_API oculant_reader* oculant_reader_create(void);
 
 /* Destroys a reader. It does not close the device (call oculant_cleanup
  * first). While no other thread is inside a call on this reader it makes no
@@ -117,7 +115,7 @@ OCULANT_C_API oculant_reader* oculant_reader_create(void);
  * have begun before the destruction is safe: one that may begin after it
  * returned is a call on a freed handle, the host's fault. NULL: does
  * nothing. */
-OCULANT_C_API void oculant_reader_destroy(oculant_reader* reader);
+OCULANT_API void oculant_reader_destroy(oculant_reader* reader);
 
 /* Brings the camera up: closes the device, sends the parameter documents,
  * initialises it with `value`, makes sure the images folder beside the
@@ -126,39 +124,42 @@ OCULANT_C_API void oculant_reader_destroy(oculant_reader* reader);
  * oculant-probe's init_succeeds tells whether a station's SDK refuses
  * them). 1 on success; 0 on failure, with
  * the code recorded: the SDK's, OCULANT_ERR_IMAGE_FOLDER (the device is
- * then initialised, the handlers not registered), or a refusal. From then on
- * (and from the first enrollment any capture starts) Oculant.dll stays
- * loaded until the process ends. */
-OCULANT_C_API int oculant_init(oculant_reader* reader, long value);
+ * then initialised, the handlers not registered), or a refusal. */
+OCULANT_API int oculant_init(oculant_reader* reader, long value);
 
 /* Captures one eye or both (OCULANT_EYE_*) and blocks until the camera
  * completes this capture's enrollment or `timeout_sec` seconds pass (0 or
- * less: no wait). When the camera still owes the completion of an earlier,
- * timed-out capture, it first asks the camera to stop and waits for that
- * completion, for at most `timeout_sec` from the call; its own enrollment
- * then has the whole `timeout_sec` again, so such a call can block for up to
- * twice it. 1 when every image of the mode was saved (ask
- * oculant_image_path_*); 0 otherwise, with the code recorded. Until an
- * oculant_init has succeeded in the process it returns 0 at once with
- * OCULANT_ERR_NOT_INITIALISED, making no SDK call: no completion could
- * come. */
-OCULANT_C_API int oculant_collect(oculant_reader* reader, int eye_mode, int timeout_sec);
+ * less: no wait) after the enroll call. When the camera still owes the
+ * completion of an earlier enrollment (of a capture that timed out or was
+ * given up, or of a destroyed reader), it first asks the camera to stop and
+ * waits for that completion, for at most `timeout_sec` from the call; its
+ * own enrollment then has the whole `timeout_sec` again, so such a call can
+ * block for up to twice it. Its SDK calls (the documents, that stop, the
+ * enroll call) take at most the call bound besides. 1 when every image of
+ * the mode was saved (ask oculant_image_path_*); 0 otherwise, with the code
+ * recorded. Until an oculant_init has succeeded in the process it returns 0
+ * at once with OCULANT_ERR_NOT_INITIALISED, making no SDK call: no
+ * completion could come. */
+OCULANT_API int oculant_collect(oculant_reader* reader, int eye_mode, int timeout_sec);
 
 /* Asks the SDK to stop, from any thread, blocking for that SDK call (at most
  * the call bound). 1 when the SDK accepted; otherwise 0 with its code
  * recorded. An accepted stop ends the capture running as it was made: one
  * that has not made its enroll call makes none and fails with
- * OCULANT_ERR_STOPPED; one inside its enroll call asks the SDK to stop again
- * once the call returns; after it, the camera's completion of the stopped
- * enrollment ends it (or its time-out). A stop while no capture runs
- * changes nothing of the next one. */
-OCULANT_C_API int oculant_stop(oculant_reader* reader);
+ * OCULANT_ERR_STOPPED; for one inside its enroll call the SDK is asked to
+ * stop again once the call has returned (by the capture, or by this call
+ * within its bound when the SDK's answer came after), as the SDK may not
+ * have begun the enrollment when the first stop reached it; after it, the
+ * camera's completion of the stopped enrollment ends it (or its time-out).
+ * A refused stop ends nothing. A stop while no capture runs changes nothing
+ * of the next one. */
+OCULANT_API int oculant_stop(oculant_reader* reader);
 
 /* Closes the device; 1 only when the SDK reported exactly 1. Otherwise 0,
  * with the code recorded: a negative result made positive,
  * OCULANT_ERR_SDK_FAILED for 0 or a result above 1. Allowed during a
  * capture, which then ends by the camera's completion or its time-out. */
-OCULANT_C_API int oculant_cleanup(oculant_reader* reader);
+OCULANT_API int oculant_cleanup(oculant_reader* reader);
 
 /* The code of the calling thread's latest call on the reader that recorded
  * one, 0 if none did; a success never resets it. Another thread's calls
@@ -168,18 +169,18 @@ OCULANT_C_API int oculant_cleanup(oculant_reader* reader);
  * reuses them). Returns at once. NULL: OCULANT_ERR_NO_MEMORY, as the one
  * null reader a host can hold is the one oculant_reader_create could not
  * make; OCULANT_ERR_BUSY while the reader is being destroyed. */
-OCULANT_C_API int oculant_last_error(const oculant_reader* reader);
+OCULANT_API int oculant_last_error(const oculant_reader* reader);
 
 /* 1 when that code is the SDK's own number (its failed result or
  * completion status made positive), 0 when it is one of the library's
  * codes, 0 or there is none. Returns at once. */
-OCULANT_C_API int oculant_last_error_from_sdk(const oculant_reader* reader);
+OCULANT_API int oculant_last_error_from_sdk(const oculant_reader* reader);
 
 /* The last code recorded on the reader by any thread's call, or by a
  * completion, 0 if none; a success never resets it. Any thread; returns at
  * once. NULL and while the reader is being destroyed: as
  * oculant_last_error. */
-OCULANT_C_API int oculant_reader_last_error(const oculant_reader* reader);
+OCULANT_API int oculant_reader_last_error(const oculant_reader* reader);
 
 /* The full path of an image of the reader's latest capture: `eye` is
  * OCULANT_EYE_LEFT or OCULANT_EYE_RIGHT. Without loss, whatever characters
@@ -197,42 +198,50 @@ OCULANT_C_API int oculant_reader_last_error(const oculant_reader* reader);
  * otherwise only a NUL is written, at buffer[0] (nothing when `capacity` is
  * 0 or `buffer` is NULL). So: ask with NULL and 0, allocate the length plus
  * one, ask again. */
-OCULANT_C_API size_t oculant_image_path_utf8(const oculant_reader* reader, int eye, char* buffer,
-                                             size_t capacity);
-OCULANT_C_API size_t oculant_image_path_utf16(const oculant_reader* reader, int eye, uint16_t* buffer,
-                                              size_t capacity);
+OCULANT_API size_t oculant_image_path_utf8(const oculant_reader* reader, int eye, char* buffer,
+                                           size_t capacity);
+OCULANT_API size_t oculant_image_path_utf16(const oculant_reader* reader, int eye, uint16_t* buffer,
+                                            size_t capacity);
 
 /* A short English description of a code: static text, never NULL. */
-OCULANT_C_API const char* oculant_error_message(int code);
+OCULANT_API const char* oculant_error_message(int code);
 
 /* The name of a code as this header defines it, "OCULANT_ERR_TIMEOUT" for
  * OCULANT_ERR_TIMEOUT and "OCULANT_OK" for 0, so that a log carries a stable
  * token: static text. NULL for any code this header does not define, which
  * can only be the SDK's. */
-OCULANT_C_API const char* oculant_error_name(int code);
+OCULANT_API const char* oculant_error_name(int code);
 
 /* The SDK operation ("Sykean_EnrollBothIris", ...) that the latest
  * OCULANT_ERR_SDK_HUNG recorded on the reader was about: static text, NULL
  * before any and for a NULL reader. Returns at once. */
-OCULANT_C_API const char* oculant_hung_call(const oculant_reader* reader);
+OCULANT_API const char* oculant_hung_call(const oculant_reader* reader);
 
 /* 1 while an SDK call that was given up is still inside the SDK (so that
  * only oculant_stop reaches it), 0 once every such call has returned: a
  * station can show that the camera does not answer, and when it does again.
  * The process's, as the SDK is. Returns at once. */
-OCULANT_C_API int oculant_sdk_stuck(void);
+OCULANT_API int oculant_sdk_stuck(void);
 
 /* The call bound in milliseconds as OCULANT_SDK_CALL_TIMEOUT_MS holds it
  * now (30000 when it is unset or empty); -1 when it holds a value that is
  * not a bound. */
-OCULANT_C_API int oculant_sdk_call_timeout_ms(void);
+OCULANT_API int oculant_sdk_call_timeout_ms(void);
 
-/* The version of the loaded library, OCULANT_VERSION_MAJOR * 10000 +
- * OCULANT_VERSION_MINOR * 100 + OCULANT_VERSION_PATCH, so that a host can
- * check it against OCULANT_VERSION_NUMBER, the version it was built with. */
-OCULANT_C_API int oculant_version(void);
+/* A version as one number, MAJOR * 10000 + MINOR * 100 + PATCH (MINOR and
+ * PATCH below 100), which orders versions as they were released: compare
+ * oculant_version() with OCULANT_MAKE_VERSION(0, 3, 0), say. Usable in #if. */
+#define OCULANT_MAKE_VERSION(major, minor, patch) ((major)*10000 + (minor)*100 + (patch))
+/* The version of these headers, the one the host is built with (the same
+ * number as OCULANT_VERSION_NUMBER of oculant_version.h). */
+#define OCULANT_VERSION                                                                                      \
+    OCULANT_MAKE_VERSION(OCULANT_VERSION_MAJOR, OCULANT_VERSION_MINOR, OCULANT_VERSION_PATCH)
+
+/* The version of the loaded library, as OCULANT_MAKE_VERSION makes it: a
+ * host compares it with OCULANT_VERSION, the version it was built with. */
+OCULANT_API int oculant_version(void);
 /* The same as text, "MAJOR.MINOR.PATCH"; static, never NULL. */
-OCULANT_C_API const char* oculant_version_string(void);
+OCULANT_API const char* oculant_version_string(void);
 
 #ifdef __cplusplus
 }

@@ -5,10 +5,11 @@
 # whole.
 #   c_host_test.sh OCULANT_PREFIX SIMCAMERA_PREFIX EMULATOR SOURCE_DIR
 #   c_host_test.sh --install BUILD_DIR EMULATOR SOURCE_DIR
-# OCULANT_PREFIX holds include/oculant_c.h, include/oculant_version.h,
-# bin/Oculant.dll and lib/Oculant.dll.a; SIMCAMERA_PREFIX the SimCamera
-# component (bin/SyUIris.dll, lib/SyUIris.dll.a, include/simcamera/). With
-# --install, both are first installed from BUILD_DIR into one prefix.
+# OCULANT_PREFIX holds include/oculant_c.h, include/oculant_export.h,
+# include/oculant_version.h, bin/Oculant.dll and lib/Oculant.dll.a;
+# SIMCAMERA_PREFIX the SimCamera component (bin/SyUIris.dll,
+# lib/SyUIris.dll.a, include/simcamera/). With --install, both are first
+# installed from BUILD_DIR into one prefix.
 set -euo pipefail
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT

@@ -25,7 +25,7 @@ else
         [ -f "$prefix/$file" ] || fail "the SimCamera component lacks $file"
     done
 fi
-for file in include/Oculant.h include/oculant_c.h include/oculant_version.h include/oculant_build.h bin/Oculant.dll lib/Oculant.dll.a \
+for file in include/Oculant.h include/oculant_c.h include/oculant_export.h include/oculant_version.h include/oculant_build.h bin/Oculant.dll lib/Oculant.dll.a \
     lib/cmake/Oculant/OculantConfig.cmake lib/cmake/Oculant/OculantConfigVersion.cmake \
     lib/cmake/Oculant/OculantTargets.cmake; do
     [ -f "$prefix/$file" ] || fail "$prefix lacks $file"

@@ -63,7 +63,10 @@ typedef enum SySimFault {
 // SYUIRIS_SIM_HANG for every call of the ten operations,
 // SYUIRIS_SIM_HANG_MS and SYUIRIS_SIM_HANG_CALLS for every call of the
 // operation SYUIRIS_SIM_HANG names (held or not; neither is read while it
-// names none), the other six for every enroll call. Such a call is not held.
+// names none), and the six read at each enroll call (SYUIRIS_SIM_DELAY_MS,
+// SYUIRIS_SIM_STATUS, SYUIRIS_SIM_COMPLETION, SYUIRIS_SIM_IMAGES,
+// SYUIRIS_SIM_STOP_STATUS, SYUIRIS_SIM_FAULT) for every enroll call. Such a
+// call is not held.
 // It names the variable and the value in one line on standard error, once per
 // variable and value in the process.
 #define SYSIM_RESULT_BAD_SETTING (-90)

@@ -356,7 +356,7 @@ const char* oculant_error_name(int code) {
     return text != nullptr ? text->name : nullptr;
 }
 
-int oculant_version(void) { return OCULANT_VERSION_NUMBER; }
+int oculant_version(void) { return OCULANT_VERSION; }
 
 const char* oculant_version_string(void) { return OCULANT_VERSION_STRING; }
 
