@@ -5,6 +5,7 @@
 
 #include "Oculant.h"
 #include "oculant_c.h"
+#include "test_support.h"
 
 #include <chrono>
 #include <memory>
@@ -30,14 +31,20 @@ class Reader {
     // The reader's latest code, whichever thread recorded it.
     virtual int ReaderCode() const = 0;
     virtual std::string HungCall() const = 0;
+    // The paths of the latest capture, as the interface gives them, and
+    // where it gives the image `name` of the images folder: the host's text
+    // through the class, UTF-8 through the C interface.
+    virtual std::string LeftPath() const = 0;
+    virtual std::string RightPath() const = 0;
+    virtual std::string ExpectedPath(const char* name) const = 0;
 };
 
 class ClassReader final : public Reader {
   public:
     bool Init() override { return m_reader.InitIris(0); }
     bool Collect(int eyeMode, int timeoutSec) override {
-        Oculant::IrisDataInfo info;
-        return m_reader.CollectIris(info, eyeMode, timeoutSec);
+        m_info = Oculant::IrisDataInfo();
+        return m_reader.CollectIris(m_info, eyeMode, timeoutSec);
     }
     bool Stop() override { return m_reader.StopCollect(); }
     bool CleanUp() override { return m_reader.CleanUp(); }
@@ -48,9 +55,13 @@ class ClassReader final : public Reader {
         const char* name = m_reader.GetHungSdkCall();
         return name != nullptr ? name : "";
     }
+    std::string LeftPath() const override { return m_info.strLeftImagePath; }
+    std::string RightPath() const override { return m_info.strRightImagePath; }
+    std::string ExpectedPath(const char* name) const override { return ImagesFolderText() + name; }
 
   private:
     Oculant::COculant m_reader;
+    Oculant::IrisDataInfo m_info;
 };
 
 class CReader final : public Reader {
@@ -72,8 +83,16 @@ class CReader final : public Reader {
         const char* name = oculant_hung_call(m_reader);
         return name != nullptr ? name : "";
     }
+    std::string LeftPath() const override { return Path(OCULANT_EYE_LEFT); }
+    std::string RightPath() const override { return Path(OCULANT_EYE_RIGHT); }
+    std::string ExpectedPath(const char* name) const override { return (ImagesFolder() / name).u8string(); }
 
   private:
+    std::string Path(int eye) const {
+        std::string text(oculant_image_path_utf8(m_reader, eye, nullptr, 0) + 1, '\0');
+        text.resize(oculant_image_path_utf8(m_reader, eye, text.data(), text.size()));
+        return text;
+    }
     oculant_reader* m_reader;
 };
 
