@@ -2,6 +2,7 @@
 // holds characters that take more than one code unit, or text that encodes
 // no character: path_characters_host is copied there with both libraries and
 // reports what oculant_image_path_utf8 and oculant_image_path_utf16 give.
+#include "hex_text.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -57,26 +58,6 @@ const FolderCase kFolders[] = {
     {"byte_that_is_no_utf8", "\xFF", "\xFF", u"\uFFFD"},
 };
 #endif
-
-std::string Hex(const std::u16string& units) {
-    std::string text;
-    for (const char16_t unit : units) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%04X ", static_cast<unsigned>(unit));
-        text += hex;
-    }
-    return text;
-}
-
-std::string Hex(const std::string& bytes) {
-    std::string text;
-    for (const char byte : bytes) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%02X ", static_cast<unsigned>(static_cast<unsigned char>(byte)));
-        text += hex;
-    }
-    return text;
-}
 
 std::string ReadAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

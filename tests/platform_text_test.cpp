@@ -1,5 +1,6 @@
 // The platform's conversions of a native path to the C interface's UTF-8 and
 // UTF-16, on every text a folder name can hold, characters or not.
+#include "hex_text.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -21,26 +22,6 @@ struct TextCase {
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
-
-std::string Hex(const std::u16string& units) {
-    std::string text;
-    for (const char16_t unit : units) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%04X ", static_cast<unsigned>(unit));
-        text += hex;
-    }
-    return text;
-}
-
-std::string Hex(const std::string& bytes) {
-    std::string text;
-    for (const char byte : bytes) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%02X ", static_cast<unsigned>(static_cast<unsigned char>(byte)));
-        text += hex;
-    }
-    return text;
-}
 
 class PlatformTextTest : public ::testing::TestWithParam<TextCase> {};
 

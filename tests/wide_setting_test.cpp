@@ -2,6 +2,7 @@
 // and Python hosts do): units that encode no character are no digits, and a
 // value holding one is no bound rather than no value.
 #include "SyUIrisSim.h"
+#include "hex_text.h"
 #include "oculant_c.h"
 
 #include <windows.h>
@@ -14,16 +15,6 @@
 namespace {
 
 constexpr const wchar_t* kBoundVariable = L"OCULANT_SDK_CALL_TIMEOUT_MS";
-
-std::string Hex(const std::wstring& units) {
-    std::string text;
-    for (const wchar_t unit : units) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%04X ", static_cast<unsigned>(unit));
-        text += hex;
-    }
-    return text;
-}
 
 TEST(WideSettingTest, ALoneSurrogateInTheCallBoundFailsTheCallAtOnce) {
     SySim_Reset();
