@@ -19,7 +19,6 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Oculant::COculant;
 using Oculant::IrisDataInfo;
 
 namespace {
