@@ -274,6 +274,11 @@ TEST_P(BoundTest, AGivenUpCallOutlivesItsReaderAndTheNextReaderCaptures) {
     EXPECT_EQ(calls.back().Text(0), "123") << "the enroll id outlives the reader";
     reader = MakeReader(GetParam());
     ASSERT_TRUE(reader->Init());
+    // Init's close ended the released enrollment, whose failed completion
+    // the camera delivers after the close returns: a capture whose
+    // enrollment starts before it arrives takes it for its own (a race of
+    // the close with the next capture, apart from what this test is about).
+    ASSERT_EQ(SySim_WaitIdle(10000), 1) << "the completion of the enrollment the close ended";
     ExpectACaptureWithItsOwnImages();
 }
 
