@@ -81,9 +81,12 @@ check "stopped capture" 1 "" "^oculant-capture: $stopped_failure \\(error 4\\)\$
 check "failed completion after a stop at 0 ms" 1 "" \
     "^oculant-capture: (($stopped_failure|the camera refused the capture or reported a failure) \\(error 3\\)|$stopped_before)\$" \
     SYUIRIS_SIM_COMPLETION=inline SYUIRIS_SIM_STATUS=-3 -- --stop-after 0
-# A stop 1 ms into the capture ends it, before its enrollment or during it.
-check "a stop 1 ms into the capture ends it" 1 "" \
-    "^oculant-capture: ($stopped_failure \\(error 4\\)|$stopped_before)\$" -- --stop-after 1
+# A stop 20 ms into the capture ends it, before its enrollment or during it.
+# The demo counts from just before it calls CollectIris: a stop that came
+# before the call would belong to no capture, and on a loaded machine the
+# call can be a few milliseconds late.
+check "a stop 20 ms into the capture ends it" 1 "" \
+    "^oculant-capture: ($stopped_failure \\(error 4\\)|$stopped_before)\$" -- --stop-after 20
 # Every camera document held for a second (InitIris sends them too): a stop
 # 300 ms into the capture comes before its enroll call.
 check "a stop while the documents are sent" 1 "" "^oculant-capture: $stopped_before\$" \
