@@ -96,6 +96,14 @@ extern "C" {
 #define OCULANT_ERR_NOT_INITIALISED 50012
 /* The images folder beside the executable cannot be made or written. */
 #define OCULANT_ERR_IMAGE_FOLDER 50013
+/* The file is not an image the library reads: an uncompressed 8-bit BMP
+ * with a grey palette, no side above 8192 pixels. */
+#define OCULANT_ERR_IMAGE_FORMAT 50014
+/* No pupil or no iris was found in the image. */
+#define OCULANT_ERR_NO_EYE 50015
+/* A NULL pointer where one is needed, or an oculant_quality whose size is
+ * too small to hold the overall score. */
+#define OCULANT_ERR_ARGUMENT 50016
 
 /* A reader: the camera's state for one host. Opaque. */
 typedef struct oculant_reader oculant_reader;
@@ -202,6 +210,46 @@ OCULANT_API size_t oculant_image_path_utf8(const oculant_reader* reader, int eye
                                            size_t capacity);
 OCULANT_API size_t oculant_image_path_utf16(const oculant_reader* reader, int eye, uint16_t* buffer,
                                             size_t capacity);
+
+/* The quality of one eye's image. The caller sets `size` to
+ * sizeof(oculant_quality) before the call, so that later versions can add
+ * fields at the end; the library fills only the fields that fit. Positions
+ * and lengths are in pixels from the image's top-left corner as shown (x to
+ * the right, y down). docs/quality.md defines each measure. */
+typedef struct oculant_quality {
+    size_t size;
+    double overall;                    /* 0 to 100; see docs/quality.md */
+    double usable_iris_area;           /* percent of the iris not hidden */
+    double iris_sclera_contrast;       /* percent */
+    double iris_pupil_contrast;        /* percent */
+    double pupil_boundary_circularity; /* 0 to 100 */
+    double grey_scale_utilisation;     /* bits, 0 to 8 */
+    double iris_diameter;              /* pixels */
+    double pupil_iris_ratio;           /* percent */
+    double iris_pupil_concentricity;   /* 0 to 100 */
+    double margin_adequacy;            /* percent */
+    double sharpness;                  /* 0 to 100 */
+    double pupil_x, pupil_y, pupil_radius;
+    double iris_x, iris_y, iris_radius;
+} oculant_quality;
+
+/* The quality of the image file at `path` (UTF-8, or UTF-16: wchar_t text on
+ * Windows). Returns OCULANT_OK and fills `report`, or a code, `report` then
+ * left as it was: OCULANT_ERR_IMAGE_FILE (no such file, or it cannot be
+ * read), OCULANT_ERR_IMAGE_FORMAT, OCULANT_ERR_NO_EYE, OCULANT_ERR_NO_MEMORY,
+ * or OCULANT_ERR_ARGUMENT (a NULL path or report, or a report whose size is
+ * below offsetof(oculant_quality, overall) + sizeof(double)). The code is
+ * returned only: oculant_last_error does not change. Any thread, any number
+ * at once; the camera is not involved. */
+OCULANT_API int oculant_image_quality_utf8(const char* path, oculant_quality* report);
+OCULANT_API int oculant_image_quality_utf16(const uint16_t* path, oculant_quality* report);
+
+/* The quality of an image of the reader's latest capture, `eye` as for
+ * oculant_image_path_utf8: as oculant_image_quality_utf16 on that path.
+ * OCULANT_ERR_EYE_MODE for an `eye` that is not OCULANT_EYE_LEFT or
+ * OCULANT_EYE_RIGHT, OCULANT_ERR_IMAGE_FILE when the reader has no path for
+ * it (see oculant_image_path_utf8), OCULANT_ERR_ARGUMENT for a NULL reader. */
+OCULANT_API int oculant_capture_quality(oculant_reader* reader, int eye, oculant_quality* report);
 
 /* A short English description of a code: static text, never NULL. */
 OCULANT_API const char* oculant_error_message(int code);

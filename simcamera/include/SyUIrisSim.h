@@ -37,6 +37,31 @@ typedef enum SySimImages {
     SYSIM_IMAGES_KEEP = 3   // nothing written: whatever files are there stay
 } SySimImages;
 
+// What the camera sees of each eye. Every image is 640 x 480; positions
+// are in pixels from the top-left corner as shown (x to the right, y down)
+// and may lie partly or wholly outside the frame.
+typedef enum SySimEyeKind {
+    SYSIM_EYE_OPEN = 0,   // an eye as the fields below draw it
+    SYSIM_EYE_CLOSED = 1, // the lids shut over it: skin and a line of lashes
+    SYSIM_EYE_NONE = 2,   // skin, no eye in the frame
+    SYSIM_EYE_BLANK = 3,  // one grey, every pixel
+    SYSIM_EYE_NOISE = 4   // grey noise, every pixel
+} SySimEyeKind;
+
+typedef struct SySimEye {
+    int kind; // SySimEyeKind
+    int pupilX, pupilY, pupilRadius;
+    int irisX, irisY, irisRadius; // the limbus: the iris's outer boundary
+    // How much of the iris's height each lid covers, in percent of its
+    // diameter: the upper lid from the top, the lower from the bottom.
+    int upperLid, lowerLid;
+    int lashes;      // lashes hanging from the upper lid's edge, 0 to 200
+    int reflections; // specular reflections in the pupil or on its edge, 0 to 8
+    int blur;        // Gaussian blur's sigma in tenths of a pixel, 0 to 100
+    int noise;       // the noise's standard deviation in grey levels, 0 to 64
+    unsigned seed;   // the iris's texture and the noise
+} SySimEye;
+
 // A camera that breaks one promise of its contract (SYUIRIS_SIM_FAULT, by
 // the word after SYSIM_FAULT_ in lower case). The script is taken at each
 // enroll call, for that enrollment.
@@ -124,6 +149,24 @@ SYUIRIS_API void SySim_SetFault(SySimFault fault);
 // The images of each eye apart: a both-eye enrollment can save one and not
 // the other. SySim_SetImages(x) is SySim_SetEyeImages(x, x).
 SYUIRIS_API void SySim_SetEyeImages(SySimImages left, SySimImages right);
+
+// The eye the camera sees from now on on one side (left: leftEye 1),
+// saved as SYSIM_IMAGES_BMP; NULL: that side's default eye again. Returns 0,
+// the eye unchanged, for an eye out of the ranges above or with
+// pupilRadius >= irisRadius. From the environment: SYUIRIS_SIM_EYE, read at
+// each enroll call, a comma-separated list of name=value that changes both
+// eyes' defaults: kind=open|closed|none|blank|noise, pupil_x, pupil_y,
+// pupil_r, iris_x, iris_y, iris_r, upper_lid, lower_lid, lashes,
+// reflections, blur, noise, seed (integers).
+SYUIRIS_API int SySim_SetEye(int leftEye, const SySimEye* eye);
+// Each side's default eye: open, centred, 34/102 pixels (left) and 40/96
+// (right), lightly lidded, sharp.
+SYUIRIS_API void SySim_DefaultEye(int leftEye, SySimEye* eye);
+// The truth about an eye as the simulator draws it: the percentage of the
+// iris annulus (between the pupil's circle and the iris's, within the
+// frame) that no lid, lash or reflection covers. -1 for an eye SySim_SetEye
+// would refuse or that is not SYSIM_EYE_OPEN.
+SYUIRIS_API double SySim_UsableIrisArea(const SySimEye* eye);
 
 // A camera whose calls hang. From this call on, the first `calls` calls of
 // `operation` (a Sykean_ name; every one when calls < 0) are held: each
