@@ -89,14 +89,15 @@ TEST(CInterfaceWithoutReaderTest, VersionIsTheHeadersAndMessagesAreNeverNull) {
     for (const int code : {OCULANT_OK, OCULANT_ERR_EYE_MODE, OCULANT_ERR_IMAGE_FILE, OCULANT_ERR_TIMEOUT,
                            OCULANT_ERR_BUSY, OCULANT_ERR_NO_MEMORY, OCULANT_ERR_SYSTEM, OCULANT_ERR_SDK_HUNG,
                            OCULANT_ERR_SETTING, OCULANT_ERR_STOPPED, OCULANT_ERR_SDK_FAILED,
-                           OCULANT_ERR_NOT_ACTIVE, OCULANT_ERR_NOT_INITIALISED, OCULANT_ERR_IMAGE_FOLDER}) {
+                           OCULANT_ERR_NOT_ACTIVE, OCULANT_ERR_NOT_INITIALISED, OCULANT_ERR_IMAGE_FOLDER,
+                           OCULANT_ERR_IMAGE_FORMAT, OCULANT_ERR_NO_EYE, OCULANT_ERR_ARGUMENT}) {
         ASSERT_NE(oculant_error_message(code), nullptr);
         own.insert(oculant_error_message(code));
     }
     const std::string sdk = oculant_error_message(7);
-    EXPECT_EQ(own.size(), 14u) << "each of the library's codes has its own text";
+    EXPECT_EQ(own.size(), 17u) << "each of the library's codes has its own text";
     EXPECT_EQ(own.count(sdk), 0u);
-    for (const int code : {1, 4, 22, 50000, 50014, INT_MAX, INT_MIN, -1}) {
+    for (const int code : {1, 4, 22, 50000, 50017, INT_MAX, INT_MIN, -1}) {
         ASSERT_NE(oculant_error_message(code), nullptr) << code;
         EXPECT_EQ(oculant_error_message(code), sdk) << code;
     }

@@ -438,13 +438,16 @@ TEST(ErrorNameTest, EachOfTheLibrarysCodesHasItsConstantsNameAndNoOtherCodeHasOn
         {OCULANT_ERR_NOT_ACTIVE, "OCULANT_ERR_NOT_ACTIVE"},
         {OCULANT_ERR_NOT_INITIALISED, "OCULANT_ERR_NOT_INITIALISED"},
         {OCULANT_ERR_IMAGE_FOLDER, "OCULANT_ERR_IMAGE_FOLDER"},
+        {OCULANT_ERR_IMAGE_FORMAT, "OCULANT_ERR_IMAGE_FORMAT"},
+        {OCULANT_ERR_NO_EYE, "OCULANT_ERR_NO_EYE"},
+        {OCULANT_ERR_ARGUMENT, "OCULANT_ERR_ARGUMENT"},
     };
     for (const auto& expected : kNames) {
         const char* name = oculant_error_name(expected.code);
         ASSERT_NE(name, nullptr) << expected.code;
         EXPECT_STREQ(name, expected.name);
     }
-    for (const int code : {1, 7, 50000, 50014, INT_MAX, INT_MIN, -1}) {
+    for (const int code : {1, 7, 50000, 50017, INT_MAX, INT_MIN, -1}) {
         EXPECT_EQ(oculant_error_name(code), nullptr) << code;
     }
 }

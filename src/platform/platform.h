@@ -36,6 +36,13 @@ std::string HostText(const NativePath& path);
 std::string Utf8Of(const NativePath& path);
 std::u16string Utf16Of(const NativePath& path);
 
+// A path the host gave in UTF-8 or in UTF-16, as a native path: nothing when
+// the text cannot name a file here (UTF-8 that is not well-formed on
+// Windows, a lone surrogate elsewhere). Each keeps what the system's own
+// encoding can name: bytes elsewhere, UTF-16 units on Windows.
+std::optional<NativePath> PathFromUtf8(const std::string& text);
+std::optional<NativePath> PathFromUtf16(const std::u16string& text);
+
 // ASCII text as a native path.
 NativePath FromAscii(const char* ascii);
 

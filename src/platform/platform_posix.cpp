@@ -92,6 +92,40 @@ std::u16string Utf16Of(const NativePath& path) {
     return wide;
 }
 
+std::optional<NativePath> PathFromUtf8(const std::string& text) { return text; }
+
+std::optional<NativePath> PathFromUtf16(const std::u16string& text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        char32_t point = text[at];
+        if (point >= 0xD800 && point <= 0xDFFF) {
+            const bool paired =
+                point < 0xDC00 && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF;
+            if (!paired) {
+                return std::nullopt;
+            }
+            point = 0x10000 + ((point - 0xD800) << 10) + (text[++at] - 0xDC00);
+        }
+        if (point < 0x80) {
+            bytes.push_back(static_cast<char>(point));
+        } else if (point < 0x800) {
+            bytes.push_back(static_cast<char>(0xC0 | (point >> 6)));
+            bytes.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        } else if (point < 0x10000) {
+            bytes.push_back(static_cast<char>(0xE0 | (point >> 12)));
+            bytes.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+            bytes.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        } else {
+            bytes.push_back(static_cast<char>(0xF0 | (point >> 18)));
+            bytes.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
+            bytes.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+            bytes.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        }
+    }
+    return bytes;
+}
+
 NativePath FromAscii(const char* ascii) { return ascii; }
 
 void OpenFile(std::ifstream& file, const NativePath& path, std::ios::openmode mode) { file.open(path, mode); }

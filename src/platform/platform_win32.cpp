@@ -58,6 +58,24 @@ std::string Utf8Of(const NativePath& path) {
 
 std::u16string Utf16Of(const NativePath& path) { return std::u16string(path.begin(), path.end()); }
 
+std::optional<NativePath> PathFromUtf8(const std::string& text) {
+    if (text.empty()) {
+        return NativePath();
+    }
+    const int length = static_cast<int>(text.size());
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+    if (n <= 0) {
+        return std::nullopt;
+    }
+    NativePath wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), n);
+    return wide;
+}
+
+std::optional<NativePath> PathFromUtf16(const std::u16string& text) {
+    return NativePath(text.begin(), text.end());
+}
+
 NativePath FromAscii(const char* ascii) {
     std::wstring wide;
     for (; *ascii != '\0'; ++ascii) {

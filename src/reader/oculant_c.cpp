@@ -6,6 +6,7 @@
 #include "Oculant.h"
 #include "operator/C308Operator.h"
 #include "platform/platform.h"
+#include "reader/QualityReport.h"
 #include "sdk/BoundedRun.h"
 #include "sdk/CallBound.h"
 
@@ -213,6 +214,11 @@ constexpr ErrorText kErrorTexts[] = {
      "the camera was not initialised in this process, so no completion can come"},
     {OCULANT_ERR_IMAGE_FOLDER, "OCULANT_ERR_IMAGE_FOLDER",
      "the images folder beside the executable cannot be made, or no file can be created in it"},
+    {OCULANT_ERR_IMAGE_FORMAT, "OCULANT_ERR_IMAGE_FORMAT",
+     "the file is not an uncompressed 8-bit grey BMP image of at most 8192 pixels a side"},
+    {OCULANT_ERR_NO_EYE, "OCULANT_ERR_NO_EYE", "no pupil or no iris was found in the image"},
+    {OCULANT_ERR_ARGUMENT, "OCULANT_ERR_ARGUMENT",
+     "a NULL pointer, or a quality report whose size is too small to hold the overall score"},
 };
 
 const ErrorText* TextOf(int code) {
@@ -342,6 +348,58 @@ size_t oculant_image_path_utf8(const oculant_reader* reader, int eye, char* buff
 
 size_t oculant_image_path_utf16(const oculant_reader* reader, int eye, uint16_t* buffer, size_t capacity) {
     return CopyPath(reader, eye, buffer, capacity, Oculant::platform::Utf16Of);
+}
+
+int oculant_image_quality_utf8(const char* path, oculant_quality* report) {
+    if (path == nullptr || !Oculant::QualityReportUsable(report)) {
+        return OCULANT_ERR_ARGUMENT;
+    }
+    try {
+        const auto native = Oculant::platform::PathFromUtf8(path);
+        return native ? Oculant::QualityOfFile(*native, *report) : OCULANT_ERR_IMAGE_FILE;
+    } catch (...) {
+        return OCULANT_ERR_NO_MEMORY; // the path's copy
+    }
+}
+
+int oculant_image_quality_utf16(const uint16_t* path, oculant_quality* report) {
+    if (path == nullptr || !Oculant::QualityReportUsable(report)) {
+        return OCULANT_ERR_ARGUMENT;
+    }
+    try {
+        std::u16string text;
+        for (; *path != 0; ++path) {
+            text.push_back(static_cast<char16_t>(*path));
+        }
+        const auto native = Oculant::platform::PathFromUtf16(text);
+        return native ? Oculant::QualityOfFile(*native, *report) : OCULANT_ERR_IMAGE_FILE;
+    } catch (...) {
+        return OCULANT_ERR_NO_MEMORY; // the path's copy
+    }
+}
+
+int oculant_capture_quality(oculant_reader* reader, int eye, oculant_quality* report) {
+    if (reader == nullptr || !Oculant::QualityReportUsable(report)) {
+        return OCULANT_ERR_ARGUMENT;
+    }
+    if (eye != OCULANT_EYE_LEFT && eye != OCULANT_EYE_RIGHT) {
+        return OCULANT_ERR_EYE_MODE;
+    }
+    Oculant::platform::NativePath path;
+    {
+        const CallScope scope(reader);
+        if (!scope.Admitted()) {
+            return OCULANT_ERR_BUSY;
+        }
+        try {
+            path = reader->op.CapturedPath(eye == OCULANT_EYE_LEFT);
+        } catch (...) {
+            return OCULANT_ERR_NO_MEMORY; // the path's copy, or a failed lock
+        }
+    }
+    // The file is read outside the call's scope: a destruction need not
+    // wait for an image to be measured.
+    return path.empty() ? OCULANT_ERR_IMAGE_FILE : Oculant::QualityOfFile(path, *report);
 }
 
 const char* oculant_error_message(int code) {
