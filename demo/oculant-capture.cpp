@@ -1,5 +1,5 @@
 // oculant-capture: captures one eye or both with Oculant and prints the
-// paths of the images.
+// paths of the images, each with its quality report.
 //
 //   oculant-capture [--eye left|right|both|N] [--timeout SECONDS]
 //                   [--init VALUE] [--stop-after MS]
@@ -10,6 +10,8 @@
 #include "Oculant.h"
 // The same DLL's C interface, for the call bound as the library reads it.
 #include "oculant_c.h"
+
+#include "image_quality.h"
 
 #include <cerrno>
 #include <chrono>
@@ -388,9 +390,11 @@ int Capture(const Options& options) {
     }
     if (options.eye != Oculant::EYE_RIGHT) {
         std::printf("left: %s\n", info.strLeftImagePath.c_str());
+        PrintImageQuality(info.strLeftImagePath);
     }
     if (options.eye != Oculant::EYE_LEFT) {
         std::printf("right: %s\n", info.strRightImagePath.c_str());
+        PrintImageQuality(info.strRightImagePath);
     }
     return 0;
 }

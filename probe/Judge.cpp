@@ -573,6 +573,49 @@ Judged ImagesSaved(const Observations& seen) {
     return Holds(Joined(holding));
 }
 
+std::string OneDecimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+Judged ImagesUsable(const Observations& seen) {
+    if (!seen.withEyes) {
+        return NotTried("needs an eye: run with --with-eyes");
+    }
+    using Oculant::quality::Outcome;
+    std::vector<std::string> holding;
+    std::vector<std::string> differing;
+    for (const EyeScenario& eye : seen.eyes) {
+        for (const ImageFile& image : eye.images) {
+            if (!image.written || !image.bmp.readable) {
+                continue; // images_saved says why
+            }
+            const std::string name = std::string(EyeName(eye.eye)) + ": " + image.path;
+            const Oculant::quality::Report& q = image.quality.report;
+            const std::string measures = " (sharpness " + OneDecimal(q.sharpness) + ", usable iris area " +
+                                         OneDecimal(q.usableIrisArea) + " %, iris diameter " +
+                                         OneDecimal(q.irisDiameter) + " px)";
+            if (image.quality.outcome == Outcome::ImageFormat) {
+                differing.push_back(name + " is not an 8-bit grey BMP the library measures");
+            } else if (image.quality.outcome == Outcome::NoEye) {
+                differing.push_back(name + " holds no pupil or iris the library finds");
+            } else if (q.overall < kUsableScore) {
+                differing.push_back(name + " scores " + OneDecimal(q.overall) + measures);
+            } else {
+                holding.push_back(name + " scores " + OneDecimal(q.overall) + measures);
+            }
+        }
+    }
+    if (!differing.empty()) {
+        return Differs(Joined(differing));
+    }
+    if (holding.empty()) {
+        return NotTried("no enrollment saved a readable image");
+    }
+    return Holds(Joined(holding));
+}
+
 struct Assumption {
     const char* id;
     const char* text;
@@ -638,6 +681,8 @@ std::vector<Judged> Judge(const Observations& seen) {
          "after status 1 the images are at the predicted paths, written by the enrollment, not empty, "
          "readable as BMP",
          ImagesSaved},
+        {"images_usable", "each image saved holds an eye whose quality the library scores at least 60 of 100",
+         ImagesUsable},
     };
     std::vector<Judged> judged;
     for (const Assumption& assumption : assumptions) {

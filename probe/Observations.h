@@ -6,6 +6,7 @@
 
 #include "BmpInfo.h"
 #include "Completions.h"
+#include "ImageQuality.h"
 
 #include <cstdint>
 #include <optional>
@@ -69,6 +70,7 @@ struct ImageFile {
     bool written = false; // new or changed since the enrollment started
     std::uintmax_t size = 0;
     BmpInfo bmp;
+    ImageQuality quality; // measured when bmp.readable
 };
 
 struct EyeScenario {

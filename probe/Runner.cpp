@@ -83,6 +83,9 @@ ImageFile Check(const PredictedImage& image) {
     if (after.exists) {
         file.bmp = ReadBmpInfo(HeadOf(image.path), after.size);
     }
+    if (file.bmp.readable) {
+        file.quality = MeasureImage(image.path);
+    }
     return file;
 }
 

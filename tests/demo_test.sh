@@ -8,10 +8,13 @@ images=$(wine_path "$(dirname "$demo")")'\images\'
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# [limit=SECONDS] check NAME EXPECTED_EXIT EXPECTED_STDOUT STDERR_PATTERN [ENV...] -- ARGS...
+# [limit=SECONDS] [quality=PATTERN] check NAME EXPECTED_EXIT EXPECTED_STDOUT STDERR_PATTERN [ENV...] -- ARGS...
 # An empty STDERR_PATTERN means nothing on standard error; otherwise standard
 # error is one line, matching it. With limit, the demo must also have exited
-# within that many seconds; it is stopped a little after.
+# within that many seconds; it is stopped a little after. EXPECTED_STDOUT is
+# the lines that are not indented; under each path the demo prints its
+# image's quality, indented, whose first line must match PATTERN (by
+# default a score) and which is followed by the measures when it is one.
 check() {
     local name=$1 exit_expected=$2 out_expected=$3 err_pattern=$4
     shift 4
@@ -30,7 +33,17 @@ check() {
     err=$(tr -d '\r' <"$scratch/err")
     local ok=1
     [ "$status" -eq "$exit_expected" ] || ok=0
-    [ "$out" == "$out_expected" ] || ok=0
+    if [[ "$out_expected" == usage:* ]]; then
+        [ "$out" == "$out_expected" ] || ok=0
+    else
+        [ "$(grep -v '^  ' <<<"$out")" == "$out_expected" ] || ok=0
+        local quality_pattern=${quality:-'^  quality: [0-9]+ of 100$'} scores
+        scores=$(grep '^  quality: ' <<<"$out")
+        [ "$(grep -c '^[a-z]*: ' <<<"$out")" -eq "$(grep -c . <<<"$scores")" ] || ok=0
+        if [ -n "$scores" ] && grep -Evq -- "$quality_pattern" <<<"$scores"; then ok=0; fi
+        [ "$(grep -Ec '^  usable iris area [0-9.]+ %' <<<"$out")" -eq "$(grep -c '^  quality: [0-9]' <<<"$out")" ] ||
+            ok=0
+    fi
     if [ -z "$err_pattern" ]; then
         [ -z "$err" ] || ok=0
     else
@@ -67,6 +80,9 @@ check "right eye as a number" 0 "$right" '' $fast -- --eye 2
 check "time-out" 1 "" 'no completion from the camera within 1 s \(error 50003\)$' \
     SYUIRIS_SIM_COMPLETION=never -- --timeout 1
 check "bad eye mode" 1 "" 'eye mode 7 is not .*\(error 50001\)$' $fast -- --eye 7
+# The quality of what the camera saw, under each path.
+quality='^  quality: none, no pupil or no iris was found in the image \(error 50015\)$' \
+    check "a closed eye has no quality" 0 "$left"$'\n'"$right" '' $fast SYUIRIS_SIM_EYE=kind=closed --
 check "image missing" 1 "" 'image is missing or empty \(error 50002\)$' $fast SYUIRIS_SIM_IMAGES=none --
 check "failed completion" 1 "" 'failure \(error 12\)$' $fast SYUIRIS_SIM_STATUS=-12 --
 check "refused initialisation" 1 "" 'could not be initialised \(error 5\)$' \

@@ -2,14 +2,18 @@
 // camera, from whatever folder it was copied to, and writes the image paths
 // it receives into that folder: paths.utf8 (the UTF-8 paths, left and right,
 // each followed by a NUL) and paths.utf16 (the UTF-16 ones, likewise, as
-// little-endian units). Exit code 0 once both files are written, 1 when the
-// capture failed, 2 when a file could not be written.
+// little-endian units), and quality.txt: for each eye, the codes of
+// oculant_capture_quality and of oculant_image_quality_utf8 and _utf16 on
+// those paths, whether the reports that came back are the same, and the
+// overall score of the first. Exit code 0 once the files are written, 1
+// when the capture failed, 2 when a file could not be written.
 #include "SyUIrisSim.h"
 #include "oculant_c.h"
 #include "test_support.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -42,6 +46,25 @@ void AppendUnits(std::string& bytes, const std::u16string& units) {
     bytes.append(2, '\0');
 }
 
+// One line of quality.txt for `eye`.
+std::string QualityLine(oculant_reader* reader, int eye, const std::string& utf8,
+                        const std::u16string& utf16) {
+    oculant_quality reports[3] = {};
+    for (oculant_quality& report : reports) {
+        report.size = sizeof report;
+    }
+    const int codes[3] = {
+        oculant_capture_quality(reader, eye, &reports[0]),
+        oculant_image_quality_utf8(utf8.c_str(), &reports[1]),
+        oculant_image_quality_utf16(reinterpret_cast<const std::uint16_t*>(utf16.c_str()), &reports[2])};
+    const bool same = std::memcmp(&reports[0], &reports[1], sizeof reports[0]) == 0 &&
+                      std::memcmp(&reports[0], &reports[2], sizeof reports[0]) == 0;
+    char line[160];
+    std::snprintf(line, sizeof line, "%s %d %d %d %s %.1f\n", eye == OCULANT_EYE_LEFT ? "left" : "right",
+                  codes[0], codes[1], codes[2], same ? "same" : "differ", reports[0].overall);
+    return line;
+}
+
 } // namespace
 
 int main() {
@@ -54,12 +77,19 @@ int main() {
     }
     std::string utf8;
     std::string utf16;
+    std::string quality;
     for (const int eye : {OCULANT_EYE_LEFT, OCULANT_EYE_RIGHT}) {
-        utf8 += Utf8Path(reader, eye);
+        const std::string path8 = Utf8Path(reader, eye);
+        const std::u16string path16 = Utf16Path(reader, eye);
+        utf8 += path8;
         utf8.push_back('\0');
-        AppendUnits(utf16, Utf16Path(reader, eye));
+        AppendUnits(utf16, path16);
+        quality += QualityLine(reader, eye, path8, path16);
     }
     oculant_reader_destroy(reader);
     const std::filesystem::path folder = ExecutableFolder();
-    return Write(folder / "paths.utf8", utf8) && Write(folder / "paths.utf16", utf16) ? 0 : 2;
+    return Write(folder / "paths.utf8", utf8) && Write(folder / "paths.utf16", utf16) &&
+                   Write(folder / "quality.txt", quality)
+               ? 0
+               : 2;
 }

@@ -1,8 +1,10 @@
 // The image paths of the C interface for a host run from a folder whose name
 // holds characters that take more than one code unit, or text that encodes
 // no character: path_characters_host is copied there with both libraries and
-// reports what oculant_image_path_utf8 and oculant_image_path_utf16 give.
+// reports what oculant_image_path_utf8 and oculant_image_path_utf16 give,
+// and whether the images' quality reports can be had through them.
 #include "hex_text.h"
+#include "oculant_c.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -32,6 +35,10 @@ struct FolderCase {
     // What the C interface gives for that name.
     std::string utf8;
     std::u16string utf16;
+    // Whether that text names the folder: not when a character had to be
+    // replaced by U+FFFD.
+    bool utf8Names = true;
+    bool utf16Names = true;
 };
 
 void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
@@ -45,7 +52,7 @@ const FolderCase kFolders[] = {
      u"\U00010000\U0010FFFF"},
     // A name need not be UTF-16: the units come back as they are, and as
     // U+FFFD in UTF-8.
-    {"lone_surrogate", L"\xD800", "\xEF\xBF\xBD", u"\xD800"},
+    {"lone_surrogate", L"\xD800", "\xEF\xBF\xBD", u"\xD800", false, true},
 };
 #else
 const FolderCase kFolders[] = {
@@ -55,7 +62,7 @@ const FolderCase kFolders[] = {
      u"\U00010000\U0010FFFF"},
     // A name need not be UTF-8: the bytes come back as they are, and as
     // U+FFFD in UTF-16.
-    {"byte_that_is_no_utf8", "\xFF", "\xFF", u"\uFFFD"},
+    {"byte_that_is_no_utf8", "\xFF", "\xFF", u"\uFFFD", true, false},
 };
 #endif
 
@@ -71,6 +78,29 @@ std::u16string Units(const std::string& littleEndian) {
                                               static_cast<unsigned char>(littleEndian[i + 1]) << 8));
     }
     return units;
+}
+
+// What quality.txt says of the paths the host received.
+void ExpectQualityThroughThePaths(const FolderCase& c, const fs::path& folder) {
+    // A path whose character was replaced by U+FFFD names another file,
+    // which is not there.
+    const int utf8Code = c.utf8Names ? OCULANT_OK : OCULANT_ERR_IMAGE_FILE;
+    const int utf16Code = c.utf16Names ? OCULANT_OK : OCULANT_ERR_IMAGE_FILE;
+    std::istringstream lines(ReadAll(folder / "quality.txt"));
+    for (const std::string expectedEye : {"left", "right"}) {
+        std::string eye, same;
+        int fromCapture = -1, fromUtf8 = -1, fromUtf16 = -1;
+        double overall = 0;
+        ASSERT_TRUE(lines >> eye >> fromCapture >> fromUtf8 >> fromUtf16 >> same >> overall) << expectedEye;
+        EXPECT_EQ(eye, expectedEye);
+        EXPECT_EQ(fromCapture, OCULANT_OK) << eye;
+        EXPECT_EQ(fromUtf8, utf8Code) << eye;
+        EXPECT_EQ(fromUtf16, utf16Code) << eye;
+        EXPECT_GT(overall, 0) << eye;
+        if (c.utf8Names && c.utf16Names) {
+            EXPECT_EQ(same, "same") << eye << ": the report differs by the call that asks for it";
+        }
+    }
 }
 
 class PathCharactersTest : public ::testing::TestWithParam<FolderCase> {
@@ -97,7 +127,8 @@ class PathCharactersTest : public ::testing::TestWithParam<FolderCase> {
     fs::path folder;
 };
 
-TEST_P(PathCharactersTest, TheCInterfaceGivesTheFolderInUtf8AndUtf16) {
+// One run of the host for both, as each costs a process under Wine.
+TEST_P(PathCharactersTest, TheCInterfaceGivesTheFolderAndTheImagesQualityThroughIt) {
     const FolderCase& c = GetParam();
     const ProcessOutcome outcome = RunProgram(folder / OCULANT_PATH_HOST, {}, {}, 60000);
     ASSERT_TRUE(outcome.exited && outcome.exitCode == 0) << "the host exited " << outcome.exitCode;
@@ -118,6 +149,7 @@ TEST_P(PathCharactersTest, TheCInterfaceGivesTheFolderInUtf8AndUtf16) {
     EXPECT_EQ(gotUtf8, utf8) << "expected " << Hex(utf8) << "\n     got " << Hex(gotUtf8);
     const std::u16string gotUtf16 = Units(ReadAll(folder / "paths.utf16"));
     EXPECT_EQ(gotUtf16, utf16) << "expected " << Hex(utf16) << "\n     got " << Hex(gotUtf16);
+    ExpectQualityThroughThePaths(c, folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, PathCharactersTest, ::testing::ValuesIn(kFolders),

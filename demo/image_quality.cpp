@@ -1,0 +1,51 @@
+#include "image_quality.h"
+
+#include "oculant_c.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+namespace {
+
+int QualityOf(const std::string& hostPath, oculant_quality& report) {
+#if defined(_WIN32)
+    // The path is in the OEM code page: as wide text it names the same file.
+    const int length = static_cast<int>(hostPath.size());
+    const int size = MultiByteToWideChar(CP_OEMCP, 0, hostPath.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    MultiByteToWideChar(CP_OEMCP, 0, hostPath.data(), length, wide.data(), size);
+    return oculant_image_quality_utf16(reinterpret_cast<const std::uint16_t*>(wide.c_str()), &report);
+#else
+    return oculant_image_quality_utf8(hostPath.c_str(), &report);
+#endif
+}
+
+} // namespace
+
+void PrintImageQuality(const std::string& hostPath) {
+    oculant_quality q{};
+    q.size = sizeof q;
+    const int code = QualityOf(hostPath, q);
+    if (code != OCULANT_OK) {
+        std::printf("  quality: none, %s (error %d)\n", oculant_error_message(code), code);
+        return;
+    }
+    std::printf("  quality: %.0f of 100\n", q.overall);
+    std::printf("  pupil: centre (%.1f, %.1f), radius %.1f px; iris: centre (%.1f, %.1f), radius %.1f px\n",
+                q.pupil_x, q.pupil_y, q.pupil_radius, q.iris_x, q.iris_y, q.iris_radius);
+    std::printf("  usable iris area %.1f %%, iris-sclera contrast %.1f %%, iris-pupil contrast %.1f %%\n",
+                q.usable_iris_area, q.iris_sclera_contrast, q.iris_pupil_contrast);
+    std::printf("  pupil boundary circularity %.1f, grey-scale utilisation %.2f bits, sharpness %.1f\n",
+                q.pupil_boundary_circularity, q.grey_scale_utilisation, q.sharpness);
+    std::printf("  iris diameter %.1f px, pupil-iris ratio %.1f %%, iris-pupil concentricity %.1f, "
+                "margin adequacy %.1f %%\n",
+                q.iris_diameter, q.pupil_iris_ratio, q.iris_pupil_concentricity, q.margin_adequacy);
+}
