@@ -248,7 +248,9 @@ OCULANT_API int oculant_image_quality_utf16(const uint16_t* path, oculant_qualit
  * oculant_image_path_utf8: as oculant_image_quality_utf16 on that path.
  * OCULANT_ERR_EYE_MODE for an `eye` that is not OCULANT_EYE_LEFT or
  * OCULANT_EYE_RIGHT, OCULANT_ERR_IMAGE_FILE when the reader has no path for
- * it (see oculant_image_path_utf8), OCULANT_ERR_ARGUMENT for a NULL reader. */
+ * it (see oculant_image_path_utf8), OCULANT_ERR_ARGUMENT for a NULL reader,
+ * OCULANT_ERR_BUSY while the reader is being destroyed. It records no code
+ * on the reader either. */
 OCULANT_API int oculant_capture_quality(oculant_reader* reader, int eye, oculant_quality* report);
 
 /* A short English description of a code: static text, never NULL. */
