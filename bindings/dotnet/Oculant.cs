@@ -55,6 +55,15 @@ namespace Oculant
         /// <summary>The images folder beside the host executable cannot be
         /// made, or no file can be created in it (Init).</summary>
         public const int ImageFolder = 50013;
+        /// <summary>The file is not an image the library reads: an
+        /// uncompressed 8-bit BMP with a grey palette, no side above 8192
+        /// pixels.</summary>
+        public const int ImageFormat = 50014;
+        /// <summary>No pupil or no iris was found in the image.</summary>
+        public const int NoEye = 50015;
+        /// <summary>A null argument where one is needed, or a quality report
+        /// too small for the overall score: a fault of the caller.</summary>
+        public const int Argument = 50016;
     }
 
     /// <summary>A call of the library failed; <see cref="Code"/> is the code

@@ -193,7 +193,7 @@ def test_version_is_the_projects():
 def test_constants_are_the_headers():
     with open(os.path.join(SOURCE, "include", "oculant_c.h"), encoding="utf-8") as f:
         defined = dict(re.findall(r"^#define OCULANT_((?:EYE|ERR)_\w+|OK) (\d+)", f.read(), re.M))
-    assert len(defined) == 17, defined
+    assert len(defined) == 20, defined
     assert {name: getattr(oculant, name, None) for name in defined} == {k: int(v) for k, v in defined.items()}
     own = {name for name in dir(oculant) if re.fullmatch(r"(EYE|ERR)_\w+|OK", name)}
     assert own == set(defined), "no constant of the binding's own"
