@@ -1,6 +1,7 @@
 // The C# binding of Oculant's C interface (oculant_c.h): one reader as an
 // IDisposable, failures as OculantException (a subclass for each failure a
-// host handles apart), image paths as .NET strings.
+// host handles apart), image paths as .NET strings, each eye's image quality
+// as a Quality.
 //
 // Compile this file into the host, or into an assembly of another name than
 // Oculant.dll: on Windows that name belongs to the native library beside the
@@ -55,6 +56,15 @@ namespace Oculant
         /// <summary>The images folder beside the host executable cannot be
         /// made, or no file can be created in it (Init).</summary>
         public const int ImageFolder = 50013;
+        /// <summary>The file is not an image the library reads: an
+        /// uncompressed 8-bit BMP with a grey palette, no side above 8192
+        /// pixels.</summary>
+        public const int ImageFormat = 50014;
+        /// <summary>No pupil or no iris was found in the image.</summary>
+        public const int NoEye = 50015;
+        /// <summary>A null argument where one is needed, or a quality report
+        /// too small for the overall score: a fault of the caller.</summary>
+        public const int Argument = 50016;
     }
 
     /// <summary>A call of the library failed; <see cref="Code"/> is the code
@@ -209,6 +219,175 @@ namespace Oculant
         public string RightImagePath { get; }
     }
 
+    /// <summary>A circle found in an image: its centre (<see cref="X"/>,
+    /// <see cref="Y"/>) and <see cref="Radius"/>, in pixels from the image's
+    /// top-left corner as shown (x to the right, y down).</summary>
+    public struct Circle : IEquatable<Circle>
+    {
+        public Circle(double x, double y, double radius)
+            : this()
+        {
+            X = x;
+            Y = y;
+            Radius = radius;
+        }
+
+        public double X { get; }
+        public double Y { get; }
+        public double Radius { get; }
+
+        public bool Equals(Circle other)
+        {
+            return X.Equals(other.X) && Y.Equals(other.Y) && Radius.Equals(other.Radius);
+        }
+
+        public override bool Equals(object other)
+        {
+            return other is Circle && Equals((Circle)other);
+        }
+
+        public override int GetHashCode()
+        {
+            return X.GetHashCode() ^ (Y.GetHashCode() * 31) ^ (Radius.GetHashCode() * 961);
+        }
+
+        public override string ToString()
+        {
+            return "(" + X + ", " + Y + ", r " + Radius + ")";
+        }
+    }
+
+    /// <summary>The quality report of one eye's image (oculant_quality), from
+    /// <see cref="IrisReader.CaptureQuality"/> or
+    /// <see cref="IrisReader.ImageQuality"/>; docs/quality.md defines each
+    /// measure. Reports with the same numbers are equal.</summary>
+    public sealed class Quality : IEquatable<Quality>
+    {
+        internal Quality(NativeQuality report)
+        {
+            Overall = report.Overall;
+            UsableIrisArea = report.UsableIrisArea;
+            IrisScleraContrast = report.IrisScleraContrast;
+            IrisPupilContrast = report.IrisPupilContrast;
+            PupilBoundaryCircularity = report.PupilBoundaryCircularity;
+            GreyScaleUtilisation = report.GreyScaleUtilisation;
+            IrisDiameter = report.IrisDiameter;
+            PupilIrisRatio = report.PupilIrisRatio;
+            IrisPupilConcentricity = report.IrisPupilConcentricity;
+            MarginAdequacy = report.MarginAdequacy;
+            Sharpness = report.Sharpness;
+            Pupil = new Circle(report.PupilX, report.PupilY, report.PupilRadius);
+            Iris = new Circle(report.IrisX, report.IrisY, report.IrisRadius);
+        }
+
+        /// <summary>0 to 100.</summary>
+        public double Overall { get; }
+        /// <summary>Percent of the iris not hidden.</summary>
+        public double UsableIrisArea { get; }
+        /// <summary>Percent.</summary>
+        public double IrisScleraContrast { get; }
+        /// <summary>Percent.</summary>
+        public double IrisPupilContrast { get; }
+        /// <summary>0 to 100.</summary>
+        public double PupilBoundaryCircularity { get; }
+        /// <summary>Bits, 0 to 8.</summary>
+        public double GreyScaleUtilisation { get; }
+        /// <summary>Pixels.</summary>
+        public double IrisDiameter { get; }
+        /// <summary>Percent.</summary>
+        public double PupilIrisRatio { get; }
+        /// <summary>0 to 100.</summary>
+        public double IrisPupilConcentricity { get; }
+        /// <summary>Percent.</summary>
+        public double MarginAdequacy { get; }
+        /// <summary>0 to 100.</summary>
+        public double Sharpness { get; }
+        /// <summary>The pupil's boundary (the C struct's pupil_x, pupil_y,
+        /// pupil_radius).</summary>
+        public Circle Pupil { get; }
+        /// <summary>The iris's outer boundary (iris_x, iris_y, iris_radius).</summary>
+        public Circle Iris { get; }
+
+        // The measures in the C struct's order, for equality and the hash.
+        private double[] Measures()
+        {
+            return new[] {
+                Overall, UsableIrisArea, IrisScleraContrast, IrisPupilContrast, PupilBoundaryCircularity,
+                GreyScaleUtilisation, IrisDiameter, PupilIrisRatio, IrisPupilConcentricity, MarginAdequacy,
+                Sharpness, Pupil.X, Pupil.Y, Pupil.Radius, Iris.X, Iris.Y, Iris.Radius,
+            };
+        }
+
+        public bool Equals(Quality other)
+        {
+            if (other == null)
+            {
+                return false;
+            }
+            double[] mine = Measures();
+            double[] theirs = other.Measures();
+            for (int i = 0; i < mine.Length; ++i)
+            {
+                if (!mine[i].Equals(theirs[i]))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        public override bool Equals(object other)
+        {
+            return Equals(other as Quality);
+        }
+
+        public override int GetHashCode()
+        {
+            int hash = 17;
+            foreach (double measure in Measures())
+            {
+                hash = hash * 31 + measure.GetHashCode();
+            }
+            return hash;
+        }
+
+        public override string ToString()
+        {
+            return "Quality " + Overall + " (pupil " + Pupil + ", iris " + Iris + ")";
+        }
+    }
+
+    /// <summary>oculant_quality as the library lays it out. Blittable, so
+    /// that the library fills the caller's own memory.</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct NativeQuality
+    {
+        public UIntPtr Size;
+        public double Overall;
+        public double UsableIrisArea;
+        public double IrisScleraContrast;
+        public double IrisPupilContrast;
+        public double PupilBoundaryCircularity;
+        public double GreyScaleUtilisation;
+        public double IrisDiameter;
+        public double PupilIrisRatio;
+        public double IrisPupilConcentricity;
+        public double MarginAdequacy;
+        public double Sharpness;
+        public double PupilX;
+        public double PupilY;
+        public double PupilRadius;
+        public double IrisX;
+        public double IrisY;
+        public double IrisRadius;
+
+        // A report with its size set, as the library requires of each.
+        internal static NativeQuality New()
+        {
+            return new NativeQuality { Size = new UIntPtr((uint)Marshal.SizeOf(typeof(NativeQuality))) };
+        }
+    }
+
     /// <summary>An oculant_reader. Each IrisReader operation holds a
     /// reference (DangerousAddRef) for its whole length, so the reader is
     /// destroyed only once the last operation in flight has let it go, as
@@ -284,6 +463,14 @@ namespace Oculant
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         internal static extern UIntPtr oculant_image_path_utf16(IntPtr reader, int eye, ushort[] buffer,
                                                                 UIntPtr capacity);
+
+        // UTF-16 is the .NET string's own text: a path reaches the library
+        // whole, whatever characters it holds.
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Unicode)]
+        internal static extern int oculant_image_quality_utf16(string path, ref NativeQuality report);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int oculant_capture_quality(IntPtr reader, int eye, ref NativeQuality report);
 
         // Static texts: returned as pointers, since a string return would
         // have the marshaller free memory the library owns.
@@ -591,6 +778,57 @@ namespace Oculant
         public bool CleanUp()
         {
             return Call(NativeMethods.oculant_cleanup) != 0;
+        }
+
+        /// <summary>The quality of the <paramref name="eye"/>'s image of the
+        /// latest capture (<see cref="EyeMode.Left"/> or
+        /// <see cref="EyeMode.Right"/>): <see cref="ImageQuality"/> of the
+        /// path the capture returned for it. The code of a failure is the
+        /// exception's only: <see cref="LastError"/> does not change.</summary>
+        /// <exception cref="OculantException"><see cref="ErrorCodes.ImageFile"/>
+        /// when the reader has no such image (before any capture, while one
+        /// runs, after a failed one, for an eye it did not take);
+        /// <see cref="ErrorCodes.EyeMode"/> for any other
+        /// <paramref name="eye"/>; otherwise as <see cref="ImageQuality"/>.</exception>
+        public Quality CaptureQuality(EyeMode eye)
+        {
+            var report = NativeQuality.New();
+            int code = Call(handle => NativeMethods.oculant_capture_quality(handle, (int)eye, ref report));
+            if (code != ErrorCodes.Ok)
+            {
+                throw new OculantException(code, false);
+            }
+            return new Quality(report);
+        }
+
+        /// <summary>The quality of the image file at <paramref name="path"/>,
+        /// as the loaded library measures it; the camera is not involved, and
+        /// any thread may ask.</summary>
+        /// <exception cref="OculantException"><see cref="ErrorCodes.ImageFile"/>
+        /// (no such file, or it cannot be read), <see cref="ErrorCodes.ImageFormat"/>
+        /// (not an uncompressed 8-bit grey BMP of at most 8192 pixels a side),
+        /// <see cref="ErrorCodes.NoEye"/> (no pupil or no iris found),
+        /// <see cref="ErrorCodes.NoMemory"/>.</exception>
+        /// <exception cref="ArgumentNullException"><paramref name="path"/> is null.</exception>
+        /// <exception cref="ArgumentException"><paramref name="path"/> holds a NUL,
+        /// which would end it early.</exception>
+        public static Quality ImageQuality(string path)
+        {
+            if (path == null)
+            {
+                throw new ArgumentNullException(nameof(path));
+            }
+            if (path.IndexOf('\0') >= 0)
+            {
+                throw new ArgumentException("the path holds a NUL character", nameof(path));
+            }
+            var report = NativeQuality.New();
+            int code = NativeMethods.oculant_image_quality_utf16(path, ref report);
+            if (code != ErrorCodes.Ok)
+            {
+                throw new OculantException(code, false);
+            }
+            return new Quality(report);
         }
 
         /// <summary>Returns at once; from then on every call on this reader

@@ -137,6 +137,34 @@ internal static class Library
     [DllImport("Oculant", CallingConvention = CallingConvention.Cdecl)]
     public static extern IntPtr oculant_error_message(int code);
 
+    // oculant_quality as bytes: a size_t, then its 17 doubles.
+    public const int QualityMeasures = 17;
+
+    [DllImport("Oculant", CallingConvention = CallingConvention.Cdecl)]
+    public static extern int oculant_image_quality_utf8(byte[] path, byte[] report);
+
+    // The library's numbers for the file at `path`, in the header's order;
+    // null when it gives a code instead.
+    public static double[] Measures(string path)
+    {
+        var report = new byte[IntPtr.Size + QualityMeasures * sizeof(double)];
+        byte[] size = IntPtr.Size == 8 ? BitConverter.GetBytes((ulong)report.Length)
+                                       : BitConverter.GetBytes((uint)report.Length);
+        Array.Copy(size, report, size.Length);
+        var text = new List<byte>(Encoding.UTF8.GetBytes(path));
+        text.Add(0);
+        if (oculant_image_quality_utf8(text.ToArray(), report) != 0)
+        {
+            return null;
+        }
+        var measures = new double[QualityMeasures];
+        for (int i = 0; i < QualityMeasures; ++i)
+        {
+            measures[i] = BitConverter.ToDouble(report, IntPtr.Size + i * sizeof(double));
+        }
+        return measures;
+    }
+
     // A NUL-terminated UTF-8 text, null for a null pointer.
     public static string Text(IntPtr text)
     {
@@ -675,6 +703,147 @@ internal static class OculantTest
         }
     }
 
+    // The binding's report in the header's order.
+    private static double[] Measures(Quality q)
+    {
+        return new[] {
+            q.Overall, q.UsableIrisArea, q.IrisScleraContrast, q.IrisPupilContrast, q.PupilBoundaryCircularity,
+            q.GreyScaleUtilisation, q.IrisDiameter, q.PupilIrisRatio, q.IrisPupilConcentricity, q.MarginAdequacy,
+            q.Sharpness, q.Pupil.X, q.Pupil.Y, q.Pupil.Radius, q.Iris.X, q.Iris.Y, q.Iris.Radius,
+        };
+    }
+
+    private struct NoImageCase
+    {
+        public string Name;
+        public Action Capture;
+        public EyeMode Eye;
+    }
+
+    private static void CheckQuality()
+    {
+        Check("the quality report has the C layout, its size set", () => {
+            int size = IntPtr.Size + Library.QualityMeasures * sizeof(double);
+            Equal(size, Marshal.SizeOf(typeof(NativeQuality)), "NativeQuality's size");
+            Equal((ulong)size, NativeQuality.New().Size.ToUInt64(), "the size a report is handed with");
+            Equal(IntPtr.Size, Marshal.OffsetOf(typeof(NativeQuality), "Overall").ToInt32(), "overall's offset");
+            Equal(size - sizeof(double), Marshal.OffsetOf(typeof(NativeQuality), "IrisRadius").ToInt32(),
+                  "iris_radius's offset");
+        });
+
+        Check("after a capture of both eyes each eye's CaptureQuality is ImageQuality of its path, " +
+                  "the library's numbers, overall 60 to 100",
+              () => {
+                  Prepare();
+                  CaptureResult images = reader.Collect(EyeMode.Both, 5);
+                  foreach (var eye in new[] {
+                               new KeyValuePair<EyeMode, string>(EyeMode.Left, images.LeftImagePath),
+                               new KeyValuePair<EyeMode, string>(EyeMode.Right, images.RightImagePath),
+                           })
+                  {
+                      Quality report = reader.CaptureQuality(eye.Key);
+                      Expect(report.Equals(IrisReader.ImageQuality(eye.Value)),
+                             eye.Key + ": CaptureQuality " + report + " is not ImageQuality of " + eye.Value);
+                      double[] library = Library.Measures(eye.Value);
+                      Expect(library != null, eye.Key + ": the library gives no report of " + eye.Value);
+                      Equal(string.Join(" ", library), string.Join(" ", Measures(report)),
+                            eye.Key + ": the measures, in the header's order");
+                      Expect(report.Overall >= 60 && report.Overall <= 100,
+                             eye.Key + ": the camera's default eye scored " + report.Overall);
+                      Expect(report.Pupil.Radius > 0 && report.Pupil.Radius < report.Iris.Radius,
+                             eye.Key + ": pupil " + report.Pupil + " inside iris " + report.Iris);
+                  }
+                  Equal(0, reader.LastError, "LastError");
+              });
+
+        NoImageCase[] noImage = {
+            new NoImageCase { Name = "the left eye before a capture", Capture = () => {}, Eye = EyeMode.Left },
+            new NoImageCase { Name = "the right eye before a capture", Capture = () => {}, Eye = EyeMode.Right },
+            new NoImageCase { Name = "the right eye after a capture of the left",
+                              Capture = () => reader.Collect(EyeMode.Left, 5), Eye = EyeMode.Right },
+            new NoImageCase { Name = "the left eye after a capture of the right",
+                              Capture = () => reader.Collect(EyeMode.Right, 5), Eye = EyeMode.Left },
+            new NoImageCase { Name = "the left eye after a failed capture", Eye = EyeMode.Left, Capture = () => {
+                reader.Collect(EyeMode.Both, 5);
+                Sim.SySim_SetStatus(-7);
+                ExpectFailure(7, true, () => reader.Collect(EyeMode.Both, 5), "the failed capture");
+            } },
+        };
+        foreach (NoImageCase c in noImage)
+        {
+            Check("CaptureQuality of " + c.Name + " throws ImageFile, LastError unchanged", () => {
+                Prepare();
+                c.Capture();
+                int recorded = reader.LastError;
+                ExpectFailure(ErrorCodes.ImageFile, false, () => reader.CaptureQuality(c.Eye), "CaptureQuality");
+                Equal(recorded, reader.LastError, "LastError");
+            });
+        }
+
+        foreach (EyeMode eye in new[] { (EyeMode)0, EyeMode.Both, (EyeMode)9, (EyeMode)(-1) })
+        {
+            Check("CaptureQuality((EyeMode)" + (int)eye + ") throws EyeMode", () => {
+                // After a capture of both eyes: an eye taken wrongly would have an image.
+                Prepare();
+                reader.Collect(EyeMode.Both, 5);
+                ExpectFailure(ErrorCodes.EyeMode, false, () => reader.CaptureQuality(eye), "CaptureQuality");
+            });
+        }
+
+        // In the folder whose name is not ASCII: a file the library found by
+        // a mangled path would be missing to it, so ImageFormat shows that
+        // the path came whole, and Argument a report whose size was unset.
+        string files = Path.Combine(folder, "quality files");
+        var contents = new[] {
+            new KeyValuePair<string, byte[]>("missing.bmp", null),
+            new KeyValuePair<string, byte[]>("empty.bmp", new byte[0]),
+            new KeyValuePair<string, byte[]>("empty \u00e9\u8868\U0001F441.bmp", new byte[0]),
+            new KeyValuePair<string, byte[]>("a header cut short.bmp", new byte[] { 0x42, 0x4D, 0, 0, 0, 0, 0, 0 }),
+            new KeyValuePair<string, byte[]>("no bitmap.bmp", Encoding.ASCII.GetBytes("GIF89a" + new string(' ', 64))),
+        };
+        foreach (KeyValuePair<string, byte[]> file in contents)
+        {
+            int code = file.Value == null ? ErrorCodes.ImageFile : ErrorCodes.ImageFormat;
+            Check("ImageQuality of " + (file.Value == null ? "a missing file" : file.Key) + " throws code " + code,
+                  () => {
+                      Directory.CreateDirectory(files);
+                      string path = Path.Combine(files, file.Key);
+                      if (file.Value != null)
+                      {
+                          File.WriteAllBytes(path, file.Value);
+                      }
+                      try
+                      {
+                          ExpectFailure(code, false, () => IrisReader.ImageQuality(path), "ImageQuality");
+                      }
+                      finally
+                      {
+                          File.Delete(path);
+                      }
+                  });
+        }
+
+        Check("ImageQuality refuses a null path and one holding a NUL", () => {
+            try
+            {
+                IrisReader.ImageQuality(null);
+                throw new CheckFailed("ImageQuality(null) returned");
+            }
+            catch (ArgumentNullException)
+            {
+            }
+            try
+            {
+                // Not Path.Combine, which may refuse the NUL itself.
+                IrisReader.ImageQuality(folder + Path.DirectorySeparatorChar + "a\0b.bmp");
+                throw new CheckFailed("ImageQuality of a path holding a NUL returned");
+            }
+            catch (ArgumentException e) when (!(e is ArgumentNullException))
+            {
+            }
+        });
+    }
+
     // A capture the camera would end only after a minute, on a thread of its
     // own: while it blocks, another capture is refused; Stop ends it.
     private static void CheckStop()
@@ -1123,6 +1292,7 @@ internal static class OculantTest
                         ExpectDisposed(() => old.CollectAsync(EyeMode.Left, 1), "CollectAsync");
                         ExpectDisposed(() => old.Init(0), "Init");
                         ExpectDisposed(() => old.CleanUp(), "CleanUp");
+                        ExpectDisposed(() => old.CaptureQuality(EyeMode.Left), "CaptureQuality");
                         old.Dispose();
                         Expect(!Sim.Calls(from).Exists(c => c.NameText == "Sykean_Stop" ||
                                                             c.NameText == "Sykean_CloseIris"),
@@ -1173,6 +1343,7 @@ internal static class OculantTest
             CheckInit(int.Parse(args[2]));
             CheckCaptures();
             CheckFailures();
+            CheckQuality();
             CheckStop();
             CheckStopAndCleanUp();
             CheckCallBound();

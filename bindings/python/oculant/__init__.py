@@ -14,15 +14,23 @@ the library's: 50003 from the SDK is no time-out), .name and .message the
 library's name and description of it. The library's codes that a host
 handles apart raise a subclass: SdkHungError (.sdk_call names the SDK call
 that did not return within the call bound), SettingError, StoppedError.
+
+The quality of each eye's image, after a capture or of any image file:
+
+    images = reader.collect(oculant.EYE_BOTH, 20)
+    left = reader.capture_quality(oculant.EYE_LEFT)     # a Quality
+    print(left.overall, left.iris.radius)
+    assert oculant.image_quality(images.left) == left
 """
 
 import collections
 import ctypes
+import dataclasses
 import os
 import sys
 import threading
 
-from ._native import LIBRARY_NAME, Library, open_library
+from ._native import LIBRARY_NAME, QUALITY_FIELDS, Library, QualityStruct, open_library
 
 __all__ = [
     "EYE_LEFT",
@@ -42,17 +50,23 @@ __all__ = [
     "ERR_NOT_ACTIVE",
     "ERR_NOT_INITIALISED",
     "ERR_IMAGE_FOLDER",
+    "ERR_IMAGE_FORMAT",
+    "ERR_NO_EYE",
+    "ERR_ARGUMENT",
     "CALL_TIMEOUT_VARIABLE",
     "LIBRARY_NAME",
+    "Circle",
     "Images",
     "Library",
     "OculantError",
+    "Quality",
     "Reader",
     "SdkHungError",
     "SettingError",
     "StoppedError",
     "error_message",
     "error_name",
+    "image_quality",
     "load",
     "sdk_call_timeout_ms",
     "sdk_stuck",
@@ -81,6 +95,9 @@ ERR_SDK_FAILED = 50010
 ERR_NOT_ACTIVE = 50011
 ERR_NOT_INITIALISED = 50012
 ERR_IMAGE_FOLDER = 50013
+ERR_IMAGE_FORMAT = 50014
+ERR_NO_EYE = 50015
+ERR_ARGUMENT = 50016
 
 # The environment variable the library reads the call bound from, at each call.
 CALL_TIMEOUT_VARIABLE = "OCULANT_SDK_CALL_TIMEOUT_MS"
@@ -92,6 +109,45 @@ _LONG_MAX = -_LONG_MIN - 1
 
 Images = collections.namedtuple("Images", ["left", "right"])
 Images.__doc__ = "The image paths of a capture: str, or None for an eye it did not take."
+
+Circle = collections.namedtuple("Circle", ["x", "y", "radius"])
+Circle.__doc__ = (
+    "A circle found in an image: its centre (x, y) and radius, in pixels from the image's top-left"
+    " corner as shown (x to the right, y down)."
+)
+
+
+@dataclasses.dataclass(frozen=True)
+class Quality:
+    """The quality report of one eye's image (oculant_quality), every measure
+    a float; docs/quality.md defines each. `overall` is 0 to 100; the
+    percentages are 0 to 100; `grey_scale_utilisation` is in bits (0 to 8);
+    `iris_diameter` in pixels. `pupil` and `iris` are the circles found, as
+    Circle(x, y, radius): the C struct's pupil_x, pupil_y, pupil_radius and
+    iris_x, iris_y, iris_radius. Equal reports compare equal."""
+
+    overall: float
+    usable_iris_area: float
+    iris_sclera_contrast: float
+    iris_pupil_contrast: float
+    pupil_boundary_circularity: float
+    grey_scale_utilisation: float
+    iris_diameter: float
+    pupil_iris_ratio: float
+    iris_pupil_concentricity: float
+    margin_adequacy: float
+    sharpness: float
+    pupil: Circle
+    iris: Circle
+
+    @classmethod
+    def _from_struct(cls, report):
+        values = {name: float(getattr(report, name)) for name in QUALITY_FIELDS}
+        circles = {
+            name: Circle(values.pop(name + "_x"), values.pop(name + "_y"), values.pop(name + "_radius"))
+            for name in ("pupil", "iris")
+        }
+        return cls(**values, **circles)
 
 
 class OculantError(Exception):
@@ -175,6 +231,24 @@ def _text(raw):
     return raw.decode("utf-8", "replace") if raw is not None else ""
 
 
+def _failure(library, code, from_sdk, handle=None):
+    # The OculantError, or its subclass, for a code of `library`'s.
+    name = None if from_sdk else library.error_name(code)
+    if name is None:
+        # A code the library does not name can only be the SDK's.
+        return OculantError(code, _text(library.error_message(_NO_LIBRARY_CODE)), from_sdk=True)
+    name = _text(name)
+    message = _text(library.error_message(code))
+    if code == ERR_SDK_HUNG:
+        call = library.hung_call(handle)
+        return SdkHungError(message, _text(call) if call is not None else None, name)
+    if code == ERR_SETTING:
+        return SettingError(message, name)
+    if code == ERR_STOPPED:
+        return StoppedError(message, name)
+    return OculantError(code, message, name=name)
+
+
 def error_message(code):
     """The library's short English description of a code. For an SDK code
     that equals one of the library's (OculantError.from_sdk) this is the
@@ -225,6 +299,58 @@ def _as_int(value, name):
         return int(value.__index__())
     except AttributeError:
         raise TypeError("%s must be an integer, not %s" % (name, type(value).__name__)) from None
+
+
+def _as_eye(eye):
+    # A bool is an int to Python, but True is no way to write EYE_LEFT.
+    if isinstance(eye, bool):
+        raise TypeError("eye must be EYE_LEFT or EYE_RIGHT, not bool")
+    eye = _as_int(eye, "eye")
+    # ctypes would wrap one beyond a C int round, perhaps onto a valid eye;
+    # 0 lets the library refuse it with its own code, as any other bad eye.
+    return eye if _INT_MIN <= eye <= _INT_MAX else 0
+
+
+if sys.platform == "win32":
+
+    def _measure_file(library, path, report):
+        # Windows names files in UTF-16, and so does this call: surrogatepass
+        # keeps even an unpaired surrogate, so the text names the same file.
+        path = os.fspath(path)
+        if isinstance(path, bytes):
+            path = os.fsdecode(path)
+        if "\0" in path:
+            raise ValueError("embedded null character in path")
+        units = path.encode("utf-16-le", "surrogatepass") + b"\0\0"
+        text = (ctypes.c_uint16 * (len(units) // 2)).from_buffer_copy(units)
+        return library.image_quality_utf16(text, ctypes.byref(report))
+
+else:
+
+    def _measure_file(library, path, report):
+        # POSIX names are bytes, handed over as the system has them (the
+        # library opens them as given): os.fsencode turns back what
+        # surrogateescape kept, so a name that is not UTF-8 is whole too.
+        path = os.fsencode(path)
+        if b"\0" in path:
+            raise ValueError("embedded null byte in path")
+        return library.image_quality_utf8(path, ctypes.byref(report))
+
+
+def image_quality(path):
+    """The Quality of the image file at `path` (str, bytes or os.PathLike),
+    as the loaded library measures it; the camera is not involved, and any
+    thread may ask. OculantError with ERR_IMAGE_FILE (no such file, or it
+    cannot be read), ERR_IMAGE_FORMAT (not an uncompressed 8-bit grey BMP of
+    at most 8192 pixels a side), ERR_NO_EYE (no pupil or no iris found) or
+    ERR_NO_MEMORY; TypeError for a path of another type, ValueError for one
+    holding a NUL."""
+    library = load()
+    report = QualityStruct.new()
+    code = _measure_file(library, path, report)
+    if code != OK:
+        raise _failure(library, code, False)
+    return Quality._from_struct(report)
 
 
 def _clamp(value, low, high):
@@ -317,20 +443,7 @@ class Reader:
         return self._failure(code, bool(self._library.last_error_from_sdk(handle)), handle)
 
     def _failure(self, code, from_sdk, handle=None):
-        name = None if from_sdk else self._library.error_name(code)
-        if name is None:
-            # A code the library does not name can only be the SDK's.
-            return OculantError(code, _text(self._library.error_message(_NO_LIBRARY_CODE)), from_sdk=True)
-        name = _text(name)
-        message = _text(self._library.error_message(code))
-        if code == ERR_SDK_HUNG:
-            call = self._library.hung_call(handle)
-            return SdkHungError(message, _text(call) if call is not None else None, name)
-        if code == ERR_SETTING:
-            return SettingError(message, name)
-        if code == ERR_STOPPED:
-            return StoppedError(message, name)
-        return OculantError(code, message, name=name)
+        return _failure(self._library, code, from_sdk, handle)
 
     def init(self, value=0):
         """Brings the camera up, passing `value` to the SDK's initialisation;
@@ -443,6 +556,25 @@ class Reader:
             return self._path(handle, eye)
         finally:
             self._leave()
+
+    def capture_quality(self, eye):
+        """The Quality of EYE_LEFT's or EYE_RIGHT's image of the latest
+        capture: image_quality() of the path collect() returned for it.
+        OculantError with ERR_IMAGE_FILE when there is no such image (before
+        any capture, while one runs, after a failed one, for an eye it did
+        not take), ERR_EYE_MODE for another int, and otherwise as
+        image_quality(); TypeError for a bool or a value that is no int. The
+        code is the error's only: last_error does not change."""
+        eye = _as_eye(eye)
+        report = QualityStruct.new()
+        handle = self._enter()
+        try:
+            code = self._library.capture_quality(handle, eye, ctypes.byref(report))
+        finally:
+            self._leave()
+        if code != OK:
+            raise self._failure(code, False)
+        return Quality._from_struct(report)
 
     if sys.platform == "win32":
 

@@ -6,6 +6,38 @@ import sys
 
 LIBRARY_NAME = "Oculant.dll" if sys.platform == "win32" else "Oculant.so"
 
+# The measures of oculant_quality after its `size`, in the header's order.
+QUALITY_FIELDS = (
+    "overall",
+    "usable_iris_area",
+    "iris_sclera_contrast",
+    "iris_pupil_contrast",
+    "pupil_boundary_circularity",
+    "grey_scale_utilisation",
+    "iris_diameter",
+    "pupil_iris_ratio",
+    "iris_pupil_concentricity",
+    "margin_adequacy",
+    "sharpness",
+    "pupil_x",
+    "pupil_y",
+    "pupil_radius",
+    "iris_x",
+    "iris_y",
+    "iris_radius",
+)
+
+
+class QualityStruct(ctypes.Structure):
+    """oculant_quality; QualityStruct.new() has `size` set, as the library
+    requires of every report it is handed."""
+
+    _fields_ = [("size", ctypes.c_size_t)] + [(name, ctypes.c_double) for name in QUALITY_FIELDS]
+
+    @classmethod
+    def new(cls):
+        return cls(size=ctypes.sizeof(cls))
+
 
 class Library:
     """The C functions of one loaded Oculant library, their types declared.
@@ -39,6 +71,14 @@ class Library:
             ctypes.c_int,
             ctypes.POINTER(ctypes.c_uint16),
             ctypes.c_size_t,
+        )
+        report_p = ctypes.POINTER(QualityStruct)
+        self.image_quality_utf8 = self._declare("oculant_image_quality_utf8", ctypes.c_int, ctypes.c_char_p, report_p)
+        self.image_quality_utf16 = self._declare(
+            "oculant_image_quality_utf16", ctypes.c_int, ctypes.POINTER(ctypes.c_uint16), report_p
+        )
+        self.capture_quality = self._declare(
+            "oculant_capture_quality", ctypes.c_int, reader_p, ctypes.c_int, report_p
         )
         self.error_message = self._declare("oculant_error_message", ctypes.c_char_p, ctypes.c_int)
         self.error_name = self._declare("oculant_error_name", ctypes.c_char_p, ctypes.c_int)

@@ -6,7 +6,9 @@ images beside the host executable, so that folder is where the paths lead.
 """
 
 import ctypes
+import dataclasses
 import os
+import pathlib
 import re
 import subprocess
 import sys
@@ -193,7 +195,7 @@ def test_version_is_the_projects():
 def test_constants_are_the_headers():
     with open(os.path.join(SOURCE, "include", "oculant_c.h"), encoding="utf-8") as f:
         defined = dict(re.findall(r"^#define OCULANT_((?:EYE|ERR)_\w+|OK) (\d+)", f.read(), re.M))
-    assert len(defined) == 17, defined
+    assert len(defined) == 20, defined
     assert {name: getattr(oculant, name, None) for name in defined} == {k: int(v) for k, v in defined.items()}
     own = {name for name in dir(oculant) if re.fullmatch(r"(EYE|ERR)_\w+|OK", name)}
     assert own == set(defined), "no constant of the binding's own"
@@ -504,7 +506,14 @@ def test_a_closed_reader_refuses_every_call(camera):
         assert not r.closed
     assert r.closed
     r.close()  # again: nothing
-    for call in (r.init, lambda: r.collect(oculant.EYE_BOTH, 1), r.stop, r.cleanup, lambda: r.last_error):
+    for call in (
+        r.init,
+        lambda: r.collect(oculant.EYE_BOTH, 1),
+        r.stop,
+        r.cleanup,
+        lambda: r.last_error,
+        lambda: r.capture_quality(oculant.EYE_LEFT),
+    ):
         with pytest.raises(ValueError):
             call()
     assert camera.CallCount() == 0, "no call reached the camera"
@@ -709,3 +718,184 @@ def test_a_process_whose_enroll_call_never_returns_gives_it_up_and_exits():
     assert call == "Sykean_EnrollBothIris"
     assert HELD_BOUND_MS <= int(elapsed_ms) < HELD_BOUND_MS + BOUND_MARGIN_MS
     assert held == "1", "the call was still held as the process ended"
+
+
+# The quality report of each eye.
+
+
+def header_quality_fields():
+    """oculant_quality's members in the header's order: (C type, name)."""
+    with open(os.path.join(SOURCE, "include", "oculant_c.h"), encoding="utf-8") as f:
+        found = re.search(r"typedef struct oculant_quality \{(.*?)\} oculant_quality;", f.read(), re.S)
+    assert found, "oculant_quality in oculant_c.h"
+    fields = []
+    for kind, names in re.findall(r"^\s*(size_t|double) ([\w, ]+);", found.group(1), re.M):
+        fields += [(kind, name.strip()) for name in names.split(",")]
+    return fields
+
+
+def test_the_report_has_the_headers_layout_and_its_size_set():
+    fields = header_quality_fields()
+    assert fields[0] == ("size_t", "size") and len(fields) == 18, fields
+    ctypes_of = {"size_t": ctypes.c_size_t, "double": ctypes.c_double}
+    struct = oculant._native.QualityStruct
+    assert struct._fields_ == [(name, ctypes_of[kind]) for kind, name in fields]
+    assert ctypes.sizeof(struct) == ctypes.sizeof(ctypes.c_size_t) + 17 * ctypes.sizeof(ctypes.c_double)
+    assert struct.new().size == ctypes.sizeof(struct)
+    # Quality holds the same measures, the circles' three each as a Circle.
+    flat = []
+    for field in dataclasses.fields(oculant.Quality):
+        if field.name in ("pupil", "iris"):
+            flat += [field.name + "_" + member for member in oculant.Circle._fields]
+        else:
+            flat.append(field.name)
+    assert flat == [name for _, name in fields[1:]]
+
+
+class OwnReport(ctypes.Structure):
+    """oculant_quality as the test declares it, from the header's text."""
+
+    _fields_ = [
+        (name, ctypes.c_size_t if kind == "size_t" else ctypes.c_double) for kind, name in header_quality_fields()
+    ]
+
+
+def library_report(path):
+    """The library's numbers for the file at `path`, by the test's own
+    declaration of oculant_image_quality_utf8, by name."""
+    measure = ctypes.CDLL(os.path.join(HOST_FOLDER, oculant.LIBRARY_NAME)).oculant_image_quality_utf8
+    measure.restype = ctypes.c_int
+    measure.argtypes = [ctypes.c_char_p, ctypes.POINTER(OwnReport)]
+    report = OwnReport(size=ctypes.sizeof(OwnReport))
+    assert measure(os.fsencode(path), ctypes.byref(report)) == oculant.OK
+    return {name: getattr(report, name) for name, _ in OwnReport._fields_[1:]}
+
+
+def as_header_fields(report):
+    fields = dataclasses.asdict(report)
+    for circle in ("pupil", "iris"):
+        fields.update({circle + "_" + name: value for name, value in zip(oculant.Circle._fields, fields.pop(circle))})
+    return fields
+
+
+def test_each_eyes_report_after_a_capture_is_that_of_its_file(reader):
+    reader.init()
+    images = reader.collect(oculant.EYE_BOTH, 5)
+    for eye, path in zip((oculant.EYE_LEFT, oculant.EYE_RIGHT), images):
+        report = reader.capture_quality(eye)
+        assert type(report) is oculant.Quality
+        assert type(report.pupil) is type(report.iris) is oculant.Circle
+        assert all(type(value) is float for value in as_header_fields(report).values())
+        assert as_header_fields(report) == library_report(path), "each measure under its own name"
+        assert 60 <= report.overall <= 100, "the camera's default eye is a good one: %r" % (report,)
+        assert 0 < report.pupil.radius < report.iris.radius
+        # The path as collect() gave it, and as the other kinds of path.
+        for given in (path, pathlib.Path(path), os.fsencode(path)):
+            assert oculant.image_quality(given) == report, given
+    assert reader.last_error == oculant.OK
+
+
+def _failed_capture(reader, camera):
+    assert reader.collect(oculant.EYE_BOTH, 5) == (LEFT, RIGHT)
+    camera.SetStatus(-7)
+    with pytest.raises(oculant.OculantError):
+        reader.collect(oculant.EYE_BOTH, 5)
+
+
+@pytest.mark.parametrize(
+    "capture, eye",
+    [
+        (lambda reader, camera: None, oculant.EYE_LEFT),
+        (lambda reader, camera: None, oculant.EYE_RIGHT),
+        (lambda reader, camera: reader.collect(oculant.EYE_LEFT, 5), oculant.EYE_RIGHT),
+        (lambda reader, camera: reader.collect(oculant.EYE_RIGHT, 5), oculant.EYE_LEFT),
+        (_failed_capture, oculant.EYE_LEFT),
+    ],
+    ids=["before-a-capture-left", "before-a-capture-right", "not-taken-right", "not-taken-left", "failed-capture"],
+)
+def test_an_eye_without_an_image_has_no_report(reader, camera, capture, eye):
+    reader.init()
+    capture(reader, camera)
+    recorded = reader.last_error
+    with pytest.raises(oculant.OculantError) as raised:
+        reader.capture_quality(eye)
+    expect_described(raised.value, oculant.ERR_IMAGE_FILE, False)
+    assert reader.last_error == recorded, "the code is the error's only"
+
+
+@pytest.fixture
+def files():
+    """A folder of the test's own inside the one whose name is not ASCII."""
+    folder = os.path.join(HOST_FOLDER, "quality files")
+    os.makedirs(folder, exist_ok=True)
+    yield folder
+    for name in os.listdir(folder):
+        os.remove(os.path.join(folder, name))
+    os.rmdir(folder)
+
+
+# A file the library would find by a mangled path is missing to it, so
+# ERR_IMAGE_FORMAT shows that the path came whole, and ERR_ARGUMENT a
+# report whose size was left unset.
+NO_IMAGES = [
+    ("missing.bmp", None, oculant.ERR_IMAGE_FILE),
+    ("empty.bmp", b"", oculant.ERR_IMAGE_FORMAT),
+    ("empty \u00e9\u8868.bmp", b"", oculant.ERR_IMAGE_FORMAT),
+    ("a header cut short.bmp", b"BM" + bytes(10), oculant.ERR_IMAGE_FORMAT),
+    ("no bitmap.bmp", b"GIF89a" + bytes(64), oculant.ERR_IMAGE_FORMAT),
+]
+if sys.platform != "win32":
+    # A byte that is no UTF-8, as os.fsdecode keeps it.
+    NO_IMAGES.append((os.fsdecode(b"empty \xff.bmp"), b"", oculant.ERR_IMAGE_FORMAT))
+
+
+@pytest.mark.parametrize("name, content, code", NO_IMAGES, ids=[name for name, _, _ in NO_IMAGES])
+@pytest.mark.parametrize("kind", [str, pathlib.Path, os.fsencode], ids=["str", "Path", "bytes"])
+def test_a_file_that_is_no_image_has_no_report(files, name, content, code, kind):
+    path = os.path.join(files, name)
+    if content is not None:
+        with open(path, "wb") as f:
+            f.write(content)
+    with pytest.raises(oculant.OculantError) as raised:
+        oculant.image_quality(kind(path))
+    expect_described(raised.value, code, False)
+
+
+@pytest.mark.parametrize(
+    "path, refusal",
+    [(42, TypeError), (None, TypeError), (os.path.join(HOST_FOLDER, "a\0b.bmp"), ValueError)],
+    ids=["int", "None", "nul"],
+)
+def test_image_quality_refuses_a_path_that_is_none(path, refusal):
+    with pytest.raises(refusal):
+        oculant.image_quality(path)
+
+
+@pytest.mark.parametrize(
+    "eye, refusal",
+    [
+        (True, TypeError),
+        (False, TypeError),
+        ("left", TypeError),
+        (1.0, TypeError),
+        (None, TypeError),
+        (0, oculant.ERR_EYE_MODE),
+        (oculant.EYE_BOTH, oculant.ERR_EYE_MODE),
+        (9, oculant.ERR_EYE_MODE),
+        (-1, oculant.ERR_EYE_MODE),
+        # Cut to a C int, this would be EYE_LEFT.
+        (2**32 + oculant.EYE_LEFT, oculant.ERR_EYE_MODE),
+    ],
+    ids=["True", "False", "str", "float", "None", "0", "both", "9", "-1", "beyond-int"],
+)
+def test_capture_quality_refuses_what_is_no_eye(reader, eye, refusal):
+    # After a capture of both eyes: an eye taken wrongly would have an image.
+    reader.init()
+    assert reader.collect(oculant.EYE_BOTH, 5) == (LEFT, RIGHT)
+    if isinstance(refusal, int):
+        with pytest.raises(oculant.OculantError) as raised:
+            reader.capture_quality(eye)
+        expect_described(raised.value, refusal, False)
+    else:
+        with pytest.raises(refusal):
+            reader.capture_quality(eye)
