@@ -10,10 +10,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr std::size_t kPixelCount = static_cast<std::size_t>(kImageWidth) * kImageHeight;
 
-// The ranges SySim_SetEye accepts.
-constexpr int kMinX = -kImageWidth, kMaxX = 2 * kImageWidth;
-constexpr int kMinY = -kImageHeight, kMaxY = 2 * kImageHeight;
-
 // The lids' edges are parabolas whose curvature is a fraction of the iris's:
 // an upper lid flatter than the iris's own top (1 / 2r) covers nothing of it
 // when it touches the iris's top at its centre column.
@@ -86,6 +82,11 @@ struct Geometry {
         const double dx = x - irisX;
         return lowerAtCentre - lowerCurve * dx * dx;
     }
+    // Where the lids of a closed eye meet, sagging in the middle.
+    double ClosedLine(double x) const {
+        const double dx = x - irisX;
+        return irisY + 0.3 * irisRadius - 0.04 * dx * dx / irisRadius;
+    }
     // Half the width of the opening between the lids, where the edges cross;
     // 0 when they meet at the centre column.
     double HalfOpening() const {
@@ -131,9 +132,7 @@ std::vector<Lash> Lashes(const SySimEye& eye, const Geometry& g, double halfWidt
     for (int i = 0; i < eye.lashes; ++i) {
         const double across = random.Between(-0.97, 0.97);
         const double rootX = g.irisX + across * halfWidth;
-        const double rootY = closed ? g.irisY + 0.1 * g.irisRadius +
-                                          0.05 * (rootX - g.irisX) * (rootX - g.irisX) / g.irisRadius
-                                    : g.UpperEdge(rootX) - 1.0;
+        const double rootY = closed ? g.ClosedLine(rootX) : g.UpperEdge(rootX) - 1.0;
         const double length = g.irisRadius * random.Between(0.16, 0.36);
         // Downwards, leaning outwards more towards the corners, the tip
         // curling further out.
@@ -374,7 +373,7 @@ void ShadeClosed(const SySimEye& eye, const Geometry& g, std::vector<float>& gre
             const double dx = x - g.irisX;
             double v = SkinGrey(x, y, eye.seed);
             if (std::fabs(dx) < 2.3 * g.irisRadius) {
-                const double line = g.irisY + 0.1 * g.irisRadius + 0.05 * dx * dx / g.irisRadius;
+                const double line = g.ClosedLine(x);
                 const double crease = g.irisY - 0.75 * g.irisRadius + 0.1 * dx * dx / g.irisRadius;
                 const double fade = 1.0 - std::fabs(dx) / (2.3 * g.irisRadius);
                 if (std::fabs(y - line) < 1.8) {
@@ -400,6 +399,22 @@ bool Within(int value, int low, int high) { return value >= low && value <= high
 
 } // namespace
 
+// Positions as far out as a frame's size beyond each edge.
+const EyeField kEyeFields[12] = {
+    {"pupil_x", &SySimEye::pupilX, -kImageWidth, 2 * kImageWidth},
+    {"pupil_y", &SySimEye::pupilY, -kImageHeight, 2 * kImageHeight},
+    {"pupil_r", &SySimEye::pupilRadius, 2, 399},
+    {"iris_x", &SySimEye::irisX, -kImageWidth, 2 * kImageWidth},
+    {"iris_y", &SySimEye::irisY, -kImageHeight, 2 * kImageHeight},
+    {"iris_r", &SySimEye::irisRadius, 3, 400},
+    {"upper_lid", &SySimEye::upperLid, 0, 100},
+    {"lower_lid", &SySimEye::lowerLid, 0, 100},
+    {"lashes", &SySimEye::lashes, 0, 200},
+    {"reflections", &SySimEye::reflections, 0, 8},
+    {"blur", &SySimEye::blur, 0, 100},
+    {"noise", &SySimEye::noise, 0, 64},
+};
+
 SySimEye DefaultEye(bool leftEye) {
     SySimEye eye{};
     eye.kind = SYSIM_EYE_OPEN;
@@ -418,13 +433,13 @@ SySimEye DefaultEye(bool leftEye) {
 }
 
 bool EyeValid(const SySimEye& eye) {
-    if (!Within(eye.kind, SYSIM_EYE_OPEN, SYSIM_EYE_NOISE) || !Within(eye.pupilX, kMinX, kMaxX) ||
-        !Within(eye.irisX, kMinX, kMaxX) || !Within(eye.pupilY, kMinY, kMaxY) ||
-        !Within(eye.irisY, kMinY, kMaxY) || !Within(eye.irisRadius, 8, 400) ||
-        !Within(eye.pupilRadius, 2, eye.irisRadius - 1) || !Within(eye.upperLid, 0, 100) ||
-        !Within(eye.lowerLid, 0, 100) || !Within(eye.lashes, 0, 200) || !Within(eye.reflections, 0, 8) ||
-        !Within(eye.blur, 0, 100) || !Within(eye.noise, 0, 64)) {
+    if (!Within(eye.kind, SYSIM_EYE_OPEN, SYSIM_EYE_NOISE) || eye.pupilRadius >= eye.irisRadius) {
         return false;
+    }
+    for (const EyeField& field : kEyeFields) {
+        if (!Within(eye.*field.member, field.low, field.high)) {
+            return false;
+        }
     }
     // The pupil lies wholly inside the iris.
     const double apart = std::hypot(eye.pupilX - eye.irisX, eye.pupilY - eye.irisY);
