@@ -238,7 +238,7 @@ double IrisGrey(double t, double angle, std::uint32_t seed) {
     const double fine = ValueNoise(turn * 260.0, t * 7.0, 260, seed ^ 0x0F1Bu);
     const double crypts = ValueNoise(turn * 28.0, t * 4.0, 28, seed ^ 0xC7F7u);
     const double wander = ValueNoise(turn * 12.0, 0.0, 12, seed ^ 0xC011u);
-    double grey = 98.0 + 16.0 * (1.0 - t) + 30.0 * (fibres - 0.5) + 16.0 * (fine - 0.5);
+    double grey = 98.0 + 16.0 * (1.0 - t) + 56.0 * (fibres - 0.5) + 30.0 * (fine - 0.5);
     if (crypts > 0.68) {
         grey -= 110.0 * (crypts - 0.68);
     }
