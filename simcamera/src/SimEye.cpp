@@ -222,11 +222,37 @@ std::vector<EyePart> OpenParts(const SySimEye& eye, const Geometry& g) {
     return parts;
 }
 
+// Adds value noise of lattice cells `cell` pixels wide, in [0, amplitude),
+// to the whole frame: each cell's corners drawn once.
+void AddValueNoise(std::vector<float>& field, int cell, double amplitude, std::uint32_t seed) {
+    const int cells = kImageWidth / cell + 1;
+    for (int y = 0; y < kImageHeight; ++y) {
+        const auto v0 = static_cast<std::uint32_t>(y / cell);
+        const double sv = Smooth(static_cast<double>(y % cell) / cell);
+        float* row = &field[static_cast<std::size_t>(y) * kImageWidth];
+        for (int c = 0; c < cells; ++c) {
+            const auto u0 = static_cast<std::uint32_t>(c);
+            const double a = Unit(Hash(u0, v0, seed)), b = Unit(Hash(u0 + 1, v0, seed));
+            const double top = a + (Unit(Hash(u0, v0 + 1, seed)) - a) * sv;
+            const double bottom = b + (Unit(Hash(u0 + 1, v0 + 1, seed)) - b) * sv;
+            for (int x = c * cell; x < std::min((c + 1) * cell, kImageWidth); ++x) {
+                const double su = Smooth(static_cast<double>(x - c * cell) / cell);
+                row[x] += static_cast<float>(amplitude * (top + (bottom - top) * su));
+            }
+        }
+    }
+}
+
 // Skin, lit from the camera: a smooth shading with a faint grain.
-double SkinGrey(int x, int y, std::uint32_t seed) {
-    const double broad = ValueNoise(x / 150.0, y / 150.0, 0, seed ^ 0x5C1Du);
-    const double grain = ValueNoise(x / 9.0, y / 9.0, 0, seed ^ 0x96A1u);
-    return 158.0 + 22.0 * broad + 10.0 * y / kImageHeight + 4.0 * grain;
+std::vector<float> Skin(std::uint32_t seed) {
+    std::vector<float> skin(kPixelCount);
+    for (int y = 0; y < kImageHeight; ++y) {
+        std::fill_n(&skin[static_cast<std::size_t>(y) * kImageWidth], kImageWidth,
+                    static_cast<float>(158.0 + 10.0 * y / kImageHeight));
+    }
+    AddValueNoise(skin, 150, 22.0, seed ^ 0x5C1Du);
+    AddValueNoise(skin, 9, 4.0, seed ^ 0x96A1u);
+    return skin;
 }
 
 // The iris's grey at a point `t` of the way from the pupil to the limbus and
@@ -269,18 +295,21 @@ void Blur(std::vector<float>& image, double sigma) {
     for (float& k : kernel) {
         k = static_cast<float>(k / total);
     }
-    std::vector<float> pass(kPixelCount);
+    std::vector<float> pass(kPixelCount, 0.0f);
     // Rows, then columns; past an edge the edge's pixel repeats.
+    std::vector<float> padded(static_cast<std::size_t>(kImageWidth + 2 * radius));
     for (int y = 0; y < kImageHeight; ++y) {
         const float* row = &image[static_cast<std::size_t>(y) * kImageWidth];
+        std::fill_n(padded.begin(), radius, row[0]);
+        std::copy_n(row, kImageWidth, padded.begin() + radius);
+        std::fill_n(padded.begin() + radius + kImageWidth, radius, row[kImageWidth - 1]);
         float* out = &pass[static_cast<std::size_t>(y) * kImageWidth];
-        for (int x = 0; x < kImageWidth; ++x) {
-            float sum = 0;
-            for (int i = -radius; i <= radius; ++i) {
-                sum +=
-                    kernel[static_cast<std::size_t>(i + radius)] * row[std::clamp(x + i, 0, kImageWidth - 1)];
+        for (int i = 0; i <= 2 * radius; ++i) {
+            const float k = kernel[static_cast<std::size_t>(i)];
+            const float* in = &padded[static_cast<std::size_t>(i)];
+            for (int x = 0; x < kImageWidth; ++x) {
+                out[x] += k * in[x];
             }
-            out[x] = sum;
         }
     }
     std::fill(image.begin(), image.end(), 0.0f);
@@ -313,6 +342,7 @@ void AddNoise(std::vector<float>& image, int deviation, std::uint32_t seed) {
 
 void ShadeOpen(const SySimEye& eye, const Geometry& g, const std::vector<EyePart>& parts,
                std::vector<float>& grey) {
+    const std::vector<float> skin = Skin(eye.seed);
     const double halfOpening = std::max(g.HalfOpening(), 1.0);
     for (int y = 0; y < kImageHeight; ++y) {
         for (int x = 0; x < kImageWidth; ++x) {
@@ -322,7 +352,7 @@ void ShadeOpen(const SySimEye& eye, const Geometry& g, const std::vector<EyePart
             double v = 0;
             switch (parts[at]) {
             case EyePart::Skin: {
-                v = SkinGrey(x, y, eye.seed);
+                v = skin[at];
                 // The lid's rim: dark along the upper edge, where the lashes
                 // grow, lighter along the lower; the lid's fold shines above.
                 if (belowUpper < 0 && belowUpper > -3.5 && aboveLower > -3.5) {
@@ -368,10 +398,11 @@ void ShadeOpen(const SySimEye& eye, const Geometry& g, const std::vector<EyePart
 }
 
 void ShadeClosed(const SySimEye& eye, const Geometry& g, std::vector<float>& grey) {
+    grey = Skin(eye.seed);
     for (int y = 0; y < kImageHeight; ++y) {
         for (int x = 0; x < kImageWidth; ++x) {
             const double dx = x - g.irisX;
-            double v = SkinGrey(x, y, eye.seed);
+            double v = grey[static_cast<std::size_t>(y) * kImageWidth + x];
             if (std::fabs(dx) < 2.3 * g.irisRadius) {
                 const double line = g.ClosedLine(x);
                 const double crease = g.irisY - 0.75 * g.irisRadius + 0.1 * dx * dx / g.irisRadius;
@@ -484,12 +515,7 @@ std::vector<std::uint8_t> DrawEye(const SySimEye& eye) {
         std::vector<EyePart> parts(kPixelCount, EyePart::Skin);
         DrawLashes(Lashes(eye, g, 2.1 * g.irisRadius, true), parts, &grey);
     } else {
-        for (int y = 0; y < kImageHeight; ++y) {
-            for (int x = 0; x < kImageWidth; ++x) {
-                grey[static_cast<std::size_t>(y) * kImageWidth + x] =
-                    static_cast<float>(SkinGrey(x, y, eye.seed));
-            }
-        }
+        grey = Skin(eye.seed);
     }
     Blur(grey, eye.blur / 10.0);
     AddNoise(grey, eye.noise, eye.seed);
