@@ -288,9 +288,9 @@ void Blur(std::vector<float>& image, double sigma) {
     const int radius = static_cast<int>(std::ceil(3.0 * sigma));
     std::vector<float> kernel(static_cast<std::size_t>(2 * radius + 1));
     double total = 0;
-    for (int i = -radius; i <= radius; ++i) {
-        total += kernel[static_cast<std::size_t>(i + radius)] =
-            static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
+    for (std::size_t i = 0; i < kernel.size(); ++i) {
+        const double offset = static_cast<double>(i) - radius;
+        total += kernel[i] = static_cast<float>(std::exp(-0.5 * offset * offset / (sigma * sigma)));
     }
     for (float& k : kernel) {
         k = static_cast<float>(k / total);
@@ -315,10 +315,10 @@ void Blur(std::vector<float>& image, double sigma) {
     std::fill(image.begin(), image.end(), 0.0f);
     for (int y = 0; y < kImageHeight; ++y) {
         float* out = &image[static_cast<std::size_t>(y) * kImageWidth];
-        for (int i = -radius; i <= radius; ++i) {
-            const float k = kernel[static_cast<std::size_t>(i + radius)];
-            const float* row =
-                &pass[static_cast<std::size_t>(std::clamp(y + i, 0, kImageHeight - 1)) * kImageWidth];
+        for (std::size_t i = 0; i < kernel.size(); ++i) {
+            const int from = std::clamp(y + static_cast<int>(i) - radius, 0, kImageHeight - 1);
+            const float k = kernel[i];
+            const float* row = &pass[static_cast<std::size_t>(from) * kImageWidth];
             for (int x = 0; x < kImageWidth; ++x) {
                 out[x] += k * row[x];
             }
