@@ -247,7 +247,7 @@ int SimCamera::Enroll(Eyes eyes, const char* enrollId) {
     }
     Owe(lock,
         Pending{eyes, due, behaviour.status, behaviour.leftImage, behaviour.rightImage, m_save,
-                behaviour.stopStatus, behaviour.fault},
+                behaviour.stopStatus, behaviour.fault, behaviour.leftEye, behaviour.rightEye},
         behaviour.completion);
     return result;
 }
@@ -321,7 +321,8 @@ void SimCamera::Deliver(std::unique_lock<std::mutex>& lock, const Pending& enrol
     const int calls = enrollment.fault == SYSIM_FAULT_TWICE ? 2 : 1;
     lock.unlock();
     if (!enrollment.stopped && enrollment.status == 1) {
-        SaveEnrollImages(enrollment.eyes, enrollment.leftImage, enrollment.rightImage, enrollment.save);
+        SaveEnrollImages(enrollment.eyes, enrollment.leftImage, enrollment.rightImage, enrollment.leftEye,
+                         enrollment.rightEye, enrollment.save);
     }
     int handlerResult = 0;
     for (int call = 0; call < calls && handler != nullptr; ++call) {

@@ -77,6 +77,8 @@ class SimCamera {
         SaveOptions save;
         int stopStatus = SYSIM_STATUS_STOPPED;
         SySimFault fault = SYSIM_FAULT_NONE;
+        SySimEye leftEye{};
+        SySimEye rightEye{};
         bool stopped = false;
     };
 

@@ -1,19 +1,49 @@
 #include "SimImages.h"
 
-#include "SimEyeBitmap.h"
+#include "SimEye.h"
 #include "SimPlatform.h"
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace sim {
 namespace {
 
-void SaveOne(bool leftEye, SySimImages kind) {
+// The pictures of the last few eyes saved, so that an eye is drawn once
+// however often it is saved: captures save the same two eyes thousands of
+// times. Shared by every thread that saves.
+class BmpCache {
+  public:
+    std::shared_ptr<const std::string> Get(const SySimEye& eye) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& [cached, bmp] : m_entries) {
+            if (std::memcmp(&cached, &eye, sizeof eye) == 0) {
+                return bmp;
+            }
+        }
+        if (m_entries.size() == kCapacity) {
+            m_entries.pop_front();
+        }
+        m_entries.emplace_back(eye, std::make_shared<const std::string>(EyeBmp(eye)));
+        return m_entries.back().second;
+    }
+
+  private:
+    static constexpr std::size_t kCapacity = 8;
+    std::mutex m_mutex;
+    std::deque<std::pair<SySimEye, std::shared_ptr<const std::string>>> m_entries;
+};
+
+void SaveOne(bool leftEye, SySimImages kind, const SySimEye& eye) {
     const char* name = leftEye ? kLeftImageName : kRightImageName;
     switch (kind) {
     case SYSIM_IMAGES_BMP: {
-        // The same two pictures every time: drawn once.
-        static const std::string left = EyeBitmap(true);
-        static const std::string right = EyeBitmap(false);
-        platform::WriteImage(name, leftEye ? left : right);
+        // Never destroyed: the camera's thread may save while the host exits.
+        static BmpCache& cache = *std::make_unique<BmpCache>().release();
+        platform::WriteImage(name, *cache.Get(eye));
         break;
     }
     case SYSIM_IMAGES_EMPTY:
@@ -29,7 +59,8 @@ void SaveOne(bool leftEye, SySimImages kind) {
 
 } // namespace
 
-void SaveEnrollImages(Eyes eyes, SySimImages left, SySimImages right, const SaveOptions& options) {
+void SaveEnrollImages(Eyes eyes, SySimImages left, SySimImages right, const SySimEye& leftEye,
+                      const SySimEye& rightEye, const SaveOptions& options) {
     const bool withLeft = eyes != Eyes::Right && left != SYSIM_IMAGES_KEEP;
     const bool withRight = eyes != Eyes::Left && right != SYSIM_IMAGES_KEEP;
     // Keeping touches nothing, not even the folder.
@@ -38,10 +69,10 @@ void SaveEnrollImages(Eyes eyes, SySimImages left, SySimImages right, const Save
         return;
     }
     if (withLeft) {
-        SaveOne(true, left);
+        SaveOne(true, left, leftEye);
     }
     if (withRight) {
-        SaveOne(false, right);
+        SaveOne(false, right, rightEye);
     }
 }
 

@@ -17,8 +17,10 @@ struct SaveOptions {
     bool saveEnrollImage = false;
 };
 
-// Saves the images of the enrolled eyes, each as its kind says.
-void SaveEnrollImages(Eyes eyes, SySimImages left, SySimImages right, const SaveOptions& options);
+// Saves the images of the enrolled eyes, each as its kind says; a BMP shows
+// that side's eye.
+void SaveEnrollImages(Eyes eyes, SySimImages left, SySimImages right, const SySimEye& leftEye,
+                      const SySimEye& rightEye, const SaveOptions& options);
 
 } // namespace sim
 

@@ -5,6 +5,7 @@
 #ifndef SYUIRIS_SIM_SETTINGS_H
 #define SYUIRIS_SIM_SETTINGS_H
 
+#include "SimEye.h"
 #include "SyUIrisSim.h"
 
 #include <cstddef>
@@ -26,6 +27,8 @@ struct Behaviour {
     SySimImages rightImage = SYSIM_IMAGES_BMP;
     int stopStatus = SYSIM_STATUS_STOPPED;
     SySimFault fault = SYSIM_FAULT_NONE;
+    SySimEye leftEye = DefaultEye(true);
+    SySimEye rightEye = DefaultEye(false);
 };
 
 // Whether one call is held, and for how long.
