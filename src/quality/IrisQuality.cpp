@@ -178,24 +178,42 @@ void BestRadius(const View& v, double cx, double cy, const Search& s, int r0, in
         ++raysIn[s.octant != nullptr ? s.octant[a] : 0];
     }
     const int scale = s.interpolate ? 256 : 1;
+    const double hole = s.outside.radius * s.outside.radius;
     for (int i = 0; i < n; ++i) {
         const double r = r0 + static_cast<double>(i) * s.dr;
+        auto& sums = sum;
+        auto& counts = count;
+        auto add = [&](int a, int value) {
+            const std::size_t q = s.octant != nullptr ? s.octant[a] : 0;
+            sums[q][static_cast<std::size_t>(i)] += std::min(value, s.cap * scale);
+            ++counts[q][static_cast<std::size_t>(i)];
+        };
+        if (!s.interpolate && hole <= 0 && cx - r >= 0 && cy - r >= 0 && cx + r <= v.w - 1 &&
+            cy + r <= v.h - 1) {
+            // The common case, the whole circle in the frame and nothing
+            // left out: no test per sample but the specular one.
+            for (int a = 0; a < s.nRays; a += s.rayStride) {
+                const int value = v.At(static_cast<int>(cx + r * s.rays[a].c + 0.5),
+                                       static_cast<int>(cy + r * s.rays[a].s + 0.5));
+                if (value < kSpecular) {
+                    add(a, value);
+                }
+            }
+            continue;
+        }
         for (int a = 0; a < s.nRays; a += s.rayStride) {
             const double x = cx + r * s.rays[a].c;
             const double y = cy + r * s.rays[a].s;
             const double ox = x - s.outside.x;
             const double oy = y - s.outside.y;
-            if (ox * ox + oy * oy < s.outside.radius * s.outside.radius) {
+            if (ox * ox + oy * oy < hole) {
                 continue;
             }
             int value = 0;
             const bool ok =
                 s.interpolate ? Interpolated(v, x, y, value) : Pixel(v, x, y, value) && value < kSpecular;
             if (ok) {
-                value = std::min(value, s.cap * scale);
-                const std::size_t q = s.octant != nullptr ? s.octant[a] : 0;
-                sum[q][static_cast<std::size_t>(i)] += value;
-                ++count[q][static_cast<std::size_t>(i)];
+                add(a, value);
             }
         }
     }
@@ -416,13 +434,19 @@ Outcome Assess(const GreyImage& image, Report& report) {
         const int yEnd = std::min(v.h, (by + 1) * f);
         for (int y = by * f; y < yEnd; ++y) {
             const std::uint8_t* row = v.p + static_cast<std::size_t>(y) * static_cast<std::size_t>(v.w);
-            for (int x = 0; x < v.w; ++x) {
-                const std::uint8_t g = row[x];
-                ++histogram[g];
-                if (g < kSpecular) {
-                    blockSum[static_cast<std::size_t>(x / f)] += g;
-                    ++blockCount[static_cast<std::size_t>(x / f)];
+            for (int bx = 0; bx < cw; ++bx) {
+                std::uint32_t sum = 0;
+                std::uint32_t count = 0;
+                const int xEnd = std::min(v.w, (bx + 1) * f);
+                for (int x = bx * f; x < xEnd; ++x) {
+                    const std::uint8_t g = row[x];
+                    ++histogram[g];
+                    const bool counted = g < kSpecular;
+                    sum += counted ? g : 0u;
+                    count += counted ? 1u : 0u;
                 }
+                blockSum[static_cast<std::size_t>(bx)] += sum;
+                blockCount[static_cast<std::size_t>(bx)] += count;
             }
         }
         std::uint32_t rowSum = 0;
@@ -492,7 +516,7 @@ Outcome Assess(const GreyImage& image, Report& report) {
         const int inner = std::max(1, static_cast<int>(rc * 0.7 + 0.5));
         const int ringIn = std::max(inner + 1, static_cast<int>(rc + 0.5));
         const int ringOut = std::max(ringIn + 1, static_cast<int>(rc * 1.5 + 0.5));
-        const int stride = std::max(1, static_cast<int>(rc / 3));
+        const int stride = std::max(1, static_cast<int>(rc / 2));
         for (int y = 0; y < ch; y += stride) {
             for (int x = 0; x < cw; x += stride) {
                 double in = 0;
@@ -600,10 +624,10 @@ Outcome Assess(const GreyImage& image, Report& report) {
     // judges the rise over a span of radii twice its step, so that a
     // centre a step away still sees the boundary.
     int pupilStep = std::max(2 * dr, pupilRange / 4);
-    // A stage samples every other ray, and radii a third of its step apart;
+    // A stage samples every other ray, and radii half its step apart;
     // only the last, between pixels, samples every ray.
     auto stage = [&](int step) {
-        pupilSearch.dr = std::max(dr, step / 3);
+        pupilSearch.dr = std::max(dr, step / 2);
         pupilSearch.k = std::max(2, step / pupilSearch.dr);
         pupilSearch.rayStride = 2;
     };
@@ -620,7 +644,7 @@ Outcome Assess(const GreyImage& image, Report& report) {
         Found refined = candidate;
         pupilStep = coarseStep;
         while (pupilStep > dr) {
-            const int next = std::max(dr, pupilStep / 3);
+            const int next = std::max(dr, pupilStep / 2);
             pupilSearch.lo = std::max(pLo, refined.radius - pupilStep - 2 * dr);
             pupilSearch.hi = std::min(pHi, refined.radius + pupilStep + 2 * dr);
             stage(next);
@@ -930,28 +954,33 @@ Outcome Assess(const GreyImage& image, Report& report) {
 
     // Sharpness: an 8 x 8 kernel (-1 everywhere, +3 on its central 4 x 4,
     // so it sums to 0), at every 4th row and column, its response's power.
+    // Along a row of positions each 8 x 4 block is summed once and serves
+    // the two windows that hold it.
     double power = 0;
     {
         double sumSquares = 0;
         double positions = 0;
+        auto block = [&](int x, int y) {
+            int total = 0;
+            for (int yy = 0; yy < 8; ++yy) {
+                const std::uint8_t* row = v.p + static_cast<std::size_t>(y + yy) * v.w + x;
+                total += row[0] + row[1] + row[2] + row[3];
+            }
+            return total;
+        };
         for (int y = 0; y + 8 <= v.h; y += 4) {
+            int left = block(0, y);
             for (int x = 0; x + 8 <= v.w; x += 4) {
-                int all = 0;
+                const int right = block(x + 4, y);
                 int centre = 0;
-                for (int yy = 0; yy < 8; ++yy) {
+                for (int yy = 2; yy < 6; ++yy) {
                     const std::uint8_t* row = v.p + static_cast<std::size_t>(y + yy) * v.w + x;
-                    int rowSum = 0;
-                    for (int xx = 0; xx < 8; ++xx) {
-                        rowSum += row[xx];
-                    }
-                    all += rowSum;
-                    if (yy >= 2 && yy < 6) {
-                        centre += row[2] + row[3] + row[4] + row[5];
-                    }
+                    centre += row[2] + row[3] + row[4] + row[5];
                 }
-                const double response = 4.0 * centre - all;
+                const double response = 4.0 * centre - (left + right);
                 sumSquares += response * response;
                 positions += 1;
+                left = right;
             }
         }
         power = positions > 0 ? std::sqrt(sumSquares / positions) : 0;
