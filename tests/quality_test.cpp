@@ -435,7 +435,7 @@ TEST(Quality, NoEyeInUniformOrTinyImages) {
         GreyImage image;
         image.width = 640;
         image.height = 480;
-        image.pixels.assign(640 * 480, static_cast<std::uint8_t>(grey));
+        image.pixels.assign(std::size_t{640} * 480, static_cast<std::uint8_t>(grey));
         Report report;
         EXPECT_EQ(Assess(image, report), Outcome::NoEye) << "grey " << grey;
     }

@@ -82,13 +82,20 @@ struct Ray {
     double s;
 };
 
+// The nearest integer to a value of at least -0.5, where truncating it plus
+// a half is its floor plus a half.
+int Nearest(double value) {
+    const double shifted = value + 0.5;
+    return static_cast<int>(shifted);
+}
+
 // Nearest pixel of (x, y); false outside the frame.
 bool Pixel(const View& v, double x, double y, int& value) {
     if (x < -0.5 || y < -0.5) {
         return false;
     }
-    const int ix = static_cast<int>(x + 0.5);
-    const int iy = static_cast<int>(y + 0.5);
+    const int ix = Nearest(x);
+    const int iy = Nearest(y);
     if (ix >= v.w || iy >= v.h) {
         return false;
     }
@@ -131,31 +138,31 @@ struct Found {
 
 // What a search samples and where it looks.
 struct Search {
-    const Ray* rays;
-    int nRays;
+    const Ray* rays = nullptr;
+    int nRays = 0;
     // Each ray's octant (0 right, 2 below, 4 left, 6 above), or none: then
     // the circle is judged on every ray only. With them it is judged also
     // on the five octants from left to right through the bottom, and
     // through the top, as a lid may hide either half.
-    const std::uint8_t* octant;
-    double lo;
-    double hi;
-    int dr;
-    int k;
-    double floorRadius;
-    bool interpolate; // between pixels (fine searches), else the nearest
+    const std::uint8_t* octant = nullptr;
+    double lo = 0;
+    double hi = 0;
+    int dr = 1;
+    int k = 2;
+    double floorRadius = 0;
+    bool interpolate = false; // between pixels (fine searches), else the nearest
     // Samples brighter are taken as this bright: the pupil's boundary rises
     // to the iris, and a lid's edge across the pupil, brighter still, would
     // otherwise outweigh it.
-    int cap;
+    int cap = 255;
     // A circle whose inside no sample may fall in (the pupil's, grown by
     // 3 px, for the limbus), or a radius of 0 for none.
-    Circle outside;
+    Circle outside{};
     // The rise a centre loses per pixel away from outside's centre: where
     // a lid or the frame leaves one arc, the limbus concentric with the
     // pupil fits it as well as any, and is the likelier.
-    double offCentre;
-    int rayStride; // every ray, or every other in coarse searches
+    double offCentre = 0;
+    int rayStride = 1; // every ray, or every other in coarse searches
 };
 
 // For the centre (cx, cy): the mean grey of the rays' samples that are in
@@ -166,7 +173,9 @@ struct Search {
 void BestRadius(const View& v, double cx, double cy, const Search& s, int r0, int n, Found& best) {
     const double penalty = s.offCentre * std::hypot(cx - s.outside.x, cy - s.outside.y);
     // Only the first n of each are used, and set: no need to clear the rest.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): the first n set below, no more read
     std::array<std::array<int, kMaxProfile>, 8> sum;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): as sum
     std::array<std::array<int, kMaxProfile>, 8> count;
     const int octants = s.octant != nullptr ? 8 : 1;
     for (int q = 0; q < octants; ++q) {
@@ -193,8 +202,7 @@ void BestRadius(const View& v, double cx, double cy, const Search& s, int r0, in
             // The common case, the whole circle in the frame and nothing
             // left out: no test per sample but the specular one.
             for (int a = 0; a < s.nRays; a += s.rayStride) {
-                const int value = v.At(static_cast<int>(cx + r * s.rays[a].c + 0.5),
-                                       static_cast<int>(cy + r * s.rays[a].s + 0.5));
+                const int value = v.At(Nearest(cx + r * s.rays[a].c), Nearest(cy + r * s.rays[a].s));
                 if (value < kSpecular) {
                     add(a, value);
                 }
@@ -229,8 +237,10 @@ void BestRadius(const View& v, double cx, double cy, const Search& s, int r0, in
         for (int q = 0; q < 8; ++q) {
             rays += (mask >> q & 1u) != 0 || s.octant == nullptr ? raysIn[static_cast<std::size_t>(q)] : 0;
         }
-        std::array<double, kMaxProfile> mean;
-        std::array<bool, kMaxProfile> known;
+        // Each of the first n set before it is read (the NOLINTs: clearing
+        // all of them at every centre would cost more than the sampling).
+        std::array<double, kMaxProfile> mean; // NOLINT(cppcoreguidelines-pro-type-member-init)
+        std::array<bool, kMaxProfile> known;  // NOLINT(cppcoreguidelines-pro-type-member-init)
         for (int i = 0; i < n; ++i) {
             int total = 0;
             int samples = 0;
@@ -244,8 +254,8 @@ void BestRadius(const View& v, double cx, double cy, const Search& s, int r0, in
             mean[static_cast<std::size_t>(i)] =
                 samples > 0 ? static_cast<double>(total) / (samples * scale) : 0;
         }
-        std::array<double, kMaxProfile> smooth;
-        std::array<bool, kMaxProfile> smoothKnown;
+        std::array<double, kMaxProfile> smooth;    // NOLINT(cppcoreguidelines-pro-type-member-init)
+        std::array<bool, kMaxProfile> smoothKnown; // NOLINT(cppcoreguidelines-pro-type-member-init)
         static constexpr double kWeights[5] = {1, 4, 6, 4, 1};
         for (int i = 0; i < n; ++i) {
             double total = 0;
@@ -261,13 +271,15 @@ void BestRadius(const View& v, double cx, double cy, const Search& s, int r0, in
             smooth[static_cast<std::size_t>(i)] = weights > 0 ? total / weights : 0;
         }
         auto rise = [&](int i, double& d) {
-            if (i - s.k < 0 || i + s.k >= n || !smoothKnown[static_cast<std::size_t>(i + s.k)] ||
-                !smoothKnown[static_cast<std::size_t>(i - s.k)]) {
+            if (i - s.k < 0 || i + s.k >= n) {
                 return false;
             }
-            d = weight *
-                    (smooth[static_cast<std::size_t>(i + s.k)] - smooth[static_cast<std::size_t>(i - s.k)]) -
-                penalty;
+            const auto outer = static_cast<std::size_t>(i) + static_cast<std::size_t>(s.k);
+            const auto inner = static_cast<std::size_t>(i) - static_cast<std::size_t>(s.k);
+            if (!smoothKnown[outer] || !smoothKnown[inner]) {
+                return false;
+            }
+            d = weight * (smooth[outer] - smooth[inner]) - penalty;
             return true;
         };
         for (int i = s.k; i + s.k < n; ++i) {
@@ -386,7 +398,8 @@ double Reach(double value, double zero, double threshold) {
 bool RayMean(const View& v, double cx, double cy, const Ray& ray, double a, double b, double& mean) {
     int sum = 0;
     int count = 0;
-    for (double r = a; r <= b; r += 1) {
+    for (int step = 0; a + step <= b; ++step) {
+        const double r = a + step;
         int value = 0;
         if (Pixel(v, cx + r * ray.c, cy + r * ray.s, value) && value < kSpecular) {
             sum += value;
@@ -488,7 +501,7 @@ Outcome Assess(const GreyImage& image, Report& report) {
     const double firstRadius = static_cast<double>(kMinPupilRadius) / f;
     double darkest = 255;
     {
-        const int inner = std::max(1, static_cast<int>(firstRadius * 0.7 + 0.5));
+        const int inner = std::max(1, Nearest(firstRadius * 0.7));
         for (int y = inner; y + inner < ch; ++y) {
             for (int x = inner; x + inner < cw; ++x) {
                 double in = 0;
@@ -512,10 +525,11 @@ Outcome Assess(const GreyImage& image, Report& report) {
     int seedX = 0;
     int seedY = 0;
     double seedR = 0;
-    for (double rc = firstRadius; rc * f <= maxPupilRadius; rc *= 1.25) {
-        const int inner = std::max(1, static_cast<int>(rc * 0.7 + 0.5));
-        const int ringIn = std::max(inner + 1, static_cast<int>(rc + 0.5));
-        const int ringOut = std::max(ringIn + 1, static_cast<int>(rc * 1.5 + 0.5));
+    for (int level = 0; firstRadius * std::pow(1.25, level) * f <= maxPupilRadius; ++level) {
+        const double rc = firstRadius * std::pow(1.25, level);
+        const int inner = std::max(1, Nearest(rc * 0.7));
+        const int ringIn = std::max(inner + 1, Nearest(rc));
+        const int ringOut = std::max(ringIn + 1, Nearest(rc * 1.5));
         const int stride = std::max(1, static_cast<int>(rc / 2));
         for (int y = 0; y < ch; y += stride) {
             for (int x = 0; x < cw; x += stride) {
@@ -586,11 +600,11 @@ Outcome Assess(const GreyImage& image, Report& report) {
         const double t = 2 * kPi * a / kPupilRays;
         pupilRays[static_cast<std::size_t>(a)] = {std::cos(t), std::sin(t)};
     }
-    std::array<Ray, 2 * kLimbusRaysPerSide> limbusRays{};
+    std::array<Ray, std::size_t{2} * kLimbusRaysPerSide> limbusRays{};
     for (int a = 0; a < kLimbusRaysPerSide; ++a) {
         const double t = -kPi / 4 + (kPi / 2) * (a + 0.5) / kLimbusRaysPerSide;
         limbusRays[static_cast<std::size_t>(a)] = {std::cos(t), std::sin(t)};
-        limbusRays[static_cast<std::size_t>(a + kLimbusRaysPerSide)] = {-std::cos(t), std::sin(t)};
+        limbusRays[static_cast<std::size_t>(a) + kLimbusRaysPerSide] = {-std::cos(t), std::sin(t)};
     }
 
     // The pupil's boundary: the largest rise of the mean grey over radius,
@@ -874,7 +888,9 @@ Outcome Assess(const GreyImage& image, Report& report) {
             const Ray& ray = pupilRays[static_cast<std::size_t>(a)];
             double bestRise = kMinRayStep;
             double bestR = -1;
-            for (double r = std::max(3.0, rp - 0.25 * rp); r <= rp + 0.25 * rp; r += 1) {
+            const double from = std::max(3.0, rp - 0.25 * rp);
+            for (int step = 0; from + step <= rp + 0.25 * rp; ++step) {
+                const double r = from + step;
                 double in = 0;
                 double out = 0;
                 if (RayMean(v, pupil.x, pupil.y, ray, r - 2, r - 1, in) &&
@@ -915,7 +931,7 @@ Outcome Assess(const GreyImage& image, Report& report) {
                        c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0]);
             };
             const double d = det3(-1);
-            if (m[0][0] < kPupilRays / 4 || std::fabs(d) < 1e-9) {
+            if (m[0][0] < kPupilRays / 4.0 || std::fabs(d) < 1e-9) {
                 rms = -1;
                 break;
             }
