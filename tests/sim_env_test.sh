@@ -90,6 +90,31 @@ check "two unreadable variables, each named" "both left" "both -90;left -90" \
 check "an unreadable setting beats a scripted result" "both" "both -90" "${s}DELAY_MS=\"abc\"" \
     ${s}DELAY_MS=abc ${s}RESULT_Sykean_EnrollBothIris=5
 
+# The eye: name=value items, a comma between two, each name once and each
+# value in its range; the fields replace both eyes' defaults, and each eye
+# must keep its pupil inside its iris (the right one's iris is 96 pixels,
+# its pupil 40; the left one's 102 and 34, centred on x 306).
+eye=${s}EYE
+for value in bogus=1 Pupil_r=30 pupil_r pupil_r= =30 pupil_r=30, ,pupil_r=30 pupil_r=30,,blur=1 \
+    "pupil_r=30, blur=1" pupil_r=30,pupil_r=31 kind=open,blur=1,kind=open pupil_r=abc pupil_r=+30 "pupil_r= 30" \
+    "pupil_r=30 " pupil_r=1e1 pupil_r=30.0 kind=OPEN kind=shut kind=0 kind= blur=101 blur=-1 noise=65 \
+    reflections=9 lashes=201 upper_lid=101 lower_lid=-1 iris_r=401 pupil_r=1 pupil_x=1281 iris_y=-481 \
+    seed=4294967296 seed=-1 iris_r=40 pupil_r=96 pupil_x=400 pupil_y=100 blur=５; do
+    shown=$value
+    [ "$value" != blur=５ ] || shown='blur=\xef\xbc\x95'
+    check "eye $value" "both left" "both -90;left -90" "$eye=\"$shown\"" "$eye=$value"
+done
+check "an unreadable eye beside another unreadable variable, each named" "right" "right -90" \
+    "${s}IMAGES=\"x\"|$eye=\"blur=x\"" ${s}IMAGES=x "$eye=blur=x"
+for kind in open closed none blank noise; do
+    check "eye kind=$kind" "both" "both 1" "" $never "$eye=kind=$kind"
+done
+check "every eye field at once" "both" "both 1" "" $never \
+    "$eye=kind=noise,pupil_x=300,pupil_y=200,pupil_r=20,iris_x=301,iris_y=199,iris_r=60,upper_lid=0,lower_lid=100,lashes=200,reflections=8,blur=100,noise=64,seed=4294967295"
+check "the eye's ranges' ends" "both" "both 1" "" $never \
+    "$eye=pupil_x=-640,iris_x=-640,pupil_y=960,iris_y=960,iris_r=400,pupil_r=2,blur=0,noise=0,lashes=0,seed=0"
+check "an empty eye is the defaults" "both" "both 1" "" $never "$eye="
+
 # A result is read by its own operation alone.
 check "result with text after it" "init stop stop" "init 1;stop -90;stop -90" \
     "${s}RESULT_Sykean_Stop=\"12abc\"" ${s}RESULT_Sykean_Stop=12abc

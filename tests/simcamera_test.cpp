@@ -1,5 +1,6 @@
 // The simulated camera's own behaviour: what every test of the library
 // stands on.
+#include "SimEye.h"
 #include "SyUIrisSim.h"
 #include "camera_fixture.h"
 #include "sim_calls.h"
@@ -516,6 +517,52 @@ TEST_F(SimCameraTest, ImageKinds) {
     EXPECT_EQ(Completions().size(), 7u);
 }
 
+// Each side saves the eye set on it, drawn as the renderer draws it, until
+// NULL or a reset gives it its default again; an eye refused changes
+// nothing, and an enrollment saves the eyes of when it started.
+TEST_F(SimCameraTest, EachSideSavesTheEyeSetOnIt) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    ASSERT_EQ(Sykean_EnrollBothIris("123"), 1);
+    EXPECT_EQ(ReadFile(LeftImage()), sim::EyeBmp(sim::DefaultEye(true)));
+    EXPECT_EQ(ReadFile(RightImage()), sim::EyeBmp(sim::DefaultEye(false)));
+
+    SySimEye left{};
+    SySim_DefaultEye(1, &left);
+    left.upperLid = 40;
+    left.pupilX += 5;
+    left.seed = 99;
+    SySimEye right{};
+    SySim_DefaultEye(0, &right);
+    right.kind = SYSIM_EYE_CLOSED;
+    ASSERT_EQ(SySim_SetEye(1, &left), 1);
+    ASSERT_EQ(SySim_SetEye(0, &right), 1);
+    SySimEye refused = left;
+    refused.blur = 101;
+    EXPECT_EQ(SySim_SetEye(1, &refused), 0);
+    ASSERT_EQ(Sykean_EnrollBothIris("123"), 1);
+    EXPECT_EQ(ReadFile(LeftImage()), sim::EyeBmp(left));
+    EXPECT_EQ(ReadFile(RightImage()), sim::EyeBmp(right));
+
+    ASSERT_EQ(SySim_SetEye(1, nullptr), 1);
+    ASSERT_EQ(Sykean_EnrollBothIris("123"), 1);
+    EXPECT_EQ(ReadFile(LeftImage()), sim::EyeBmp(sim::DefaultEye(true)));
+    EXPECT_EQ(ReadFile(RightImage()), sim::EyeBmp(right));
+
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 200);
+    ASSERT_EQ(Sykean_EnrollRightIris("123"), 1);
+    SySim_SetEye(0, nullptr);
+    ASSERT_TRUE(WaitForCompletions(4));
+    EXPECT_EQ(ReadFile(RightImage()), sim::EyeBmp(right)) << "the eye of when it started";
+
+    SySim_SetEye(0, &right);
+    SySim_Reset();
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    ASSERT_EQ(Sykean_EnrollRightIris("123"), 1);
+    EXPECT_EQ(ReadFile(RightImage()), sim::EyeBmp(sim::DefaultEye(false)));
+}
+
 TEST_F(SimCameraTest, WithoutRecordingCallsAndCompletionsLeaveNoTraceButStillHappen) {
     RegisterAndAskForImages();
     SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
@@ -932,16 +979,15 @@ TEST_P(IgnoredEnvironmentTest, UnderTheControlApiNoVariableCountsReadableOrNot) 
 
 INSTANTIATE_TEST_SUITE_P(
     Variables, IgnoredEnvironmentTest,
-    ::testing::Values(IgnoredCase{"SYUIRIS_SIM_COMPLETION", "bogus"},
-                      IgnoredCase{"SYUIRIS_SIM_COMPLETION", "never"},
-                      IgnoredCase{"SYUIRIS_SIM_DELAY_MS", "abc"}, IgnoredCase{"SYUIRIS_SIM_STATUS", "x"},
-                      IgnoredCase{"SYUIRIS_SIM_STATUS", "-12"}, IgnoredCase{"SYUIRIS_SIM_IMAGES", "bogus"},
-                      IgnoredCase{"SYUIRIS_SIM_IMAGES", "none"},
-                      IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_EnrollBothIris", "x"},
-                      IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_Stop", "-7"},
-                      IgnoredCase{"SYUIRIS_SIM_FAULT", "twice"}, IgnoredCase{"SYUIRIS_SIM_STOP_STATUS", "x"},
-                      IgnoredCase{"SYUIRIS_SIM_HANG", "Sykean_Stop"},
-                      IgnoredCase{"SYUIRIS_SIM_HANG", "bogus"}, IgnoredCase{"SYUIRIS_SIM_HANG_MS", "x"}));
+    ::testing::Values(
+        IgnoredCase{"SYUIRIS_SIM_COMPLETION", "bogus"}, IgnoredCase{"SYUIRIS_SIM_COMPLETION", "never"},
+        IgnoredCase{"SYUIRIS_SIM_DELAY_MS", "abc"}, IgnoredCase{"SYUIRIS_SIM_STATUS", "x"},
+        IgnoredCase{"SYUIRIS_SIM_STATUS", "-12"}, IgnoredCase{"SYUIRIS_SIM_IMAGES", "bogus"},
+        IgnoredCase{"SYUIRIS_SIM_IMAGES", "none"}, IgnoredCase{"SYUIRIS_SIM_EYE", "kind=closed"},
+        IgnoredCase{"SYUIRIS_SIM_EYE", "bogus"}, IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_EnrollBothIris", "x"},
+        IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_Stop", "-7"}, IgnoredCase{"SYUIRIS_SIM_FAULT", "twice"},
+        IgnoredCase{"SYUIRIS_SIM_STOP_STATUS", "x"}, IgnoredCase{"SYUIRIS_SIM_HANG", "Sykean_Stop"},
+        IgnoredCase{"SYUIRIS_SIM_HANG", "bogus"}, IgnoredCase{"SYUIRIS_SIM_HANG_MS", "x"}));
 
 // The environment-variable script, in a host that never touches the control
 // API.
@@ -1013,6 +1059,27 @@ TEST_F(SimEnvironmentTest, DelayAndImagesFromTheEnvironment) {
     ASSERT_TRUE(fs::exists(RightImage()));
     EXPECT_EQ(fs::file_size(RightImage()), 0u);
     EXPECT_FALSE(fs::exists(LeftImage()));
+}
+
+// The named fields replace those of each side's default eye.
+TEST_F(SimEnvironmentTest, EyesFromTheEnvironment) {
+    const fs::path out = Scratch("out.txt");
+    const ProcessOutcome outcome = RunProgram(
+        ExecutableFolder() / (std::string("sim_host") + kExeSuffix), Args(out, "handlers iris both wait"),
+        {{"SYUIRIS_SIM_DELAY_MS", "0"},
+         {"SYUIRIS_SIM_EYE", "upper_lid=40,pupil_r=20,seed=4294967295,blur=0"}},
+        60000);
+    ASSERT_TRUE(outcome.exited);
+    const std::vector<std::string> results = {"handlers 1 1", "iris 1", "both 1", "wait 1"};
+    EXPECT_EQ(Lines(out), results);
+    for (const bool left : {true, false}) {
+        SySimEye eye = sim::DefaultEye(left);
+        eye.upperLid = 40;
+        eye.pupilRadius = 20;
+        eye.seed = 4294967295u;
+        eye.blur = 0;
+        EXPECT_EQ(ReadFile(left ? LeftImage() : RightImage()), sim::EyeBmp(eye)) << (left ? "left" : "right");
+    }
 }
 
 TEST_F(SimEnvironmentTest, HostExitsWithItsOwnCodeWhileACompletionIsOwed) {

@@ -10,8 +10,8 @@
 // Without this API the simulator reads its script from environment variables
 // at each call (SYUIRIS_SIM_DELAY_MS, SYUIRIS_SIM_STATUS,
 // SYUIRIS_SIM_COMPLETION, SYUIRIS_SIM_IMAGES, SYUIRIS_SIM_STOP_STATUS,
-// SYUIRIS_SIM_FAULT, SYUIRIS_SIM_RESULT_<operation>, SYUIRIS_SIM_HANG,
-// SYUIRIS_SIM_HANG_MS, SYUIRIS_SIM_HANG_CALLS);
+// SYUIRIS_SIM_FAULT, SYUIRIS_SIM_EYE, SYUIRIS_SIM_RESULT_<operation>,
+// SYUIRIS_SIM_HANG, SYUIRIS_SIM_HANG_MS, SYUIRIS_SIM_HANG_CALLS);
 // a value it cannot read fails the call with SYSIM_RESULT_BAD_SETTING. The
 // first call of SySim_Reset or of a setter below switches it to this API
 // for good (see there). SYUIRIS_SIM_TRACE=<file> is honoured in both modes.
@@ -38,28 +38,34 @@ typedef enum SySimImages {
 } SySimImages;
 
 // What the camera sees of each eye. Every image is 640 x 480; positions
-// are in pixels from the top-left corner as shown (x to the right, y down)
-// and may lie partly or wholly outside the frame.
+// are in pixels from the top-left corner as shown (x to the right, y down),
+// the pixel of column x and row y at the point (x, y): its centre is that
+// integer point, and it lies inside a circle when (x - cx)^2 + (y - cy)^2
+// < r^2. Positions range from -640 to 1280 (x) and -480 to 960 (y), so an
+// eye may lie partly or wholly outside the frame.
 typedef enum SySimEyeKind {
     SYSIM_EYE_OPEN = 0,   // an eye as the fields below draw it
     SYSIM_EYE_CLOSED = 1, // the lids shut over it: skin and a line of lashes
     SYSIM_EYE_NONE = 2,   // skin, no eye in the frame
-    SYSIM_EYE_BLANK = 3,  // one grey, every pixel
-    SYSIM_EYE_NOISE = 4   // grey noise, every pixel
+    SYSIM_EYE_BLANK = 3,  // one grey (128), every pixel, neither blurred nor noisy
+    SYSIM_EYE_NOISE = 4   // grey noise from the seed, every pixel, uniform over 0 to 255
 } SySimEyeKind;
 
 typedef struct SySimEye {
     int kind; // SySimEyeKind
+    // The pupil's circle lies wholly inside the iris's: radius 2 to 399,
+    // below the iris's.
     int pupilX, pupilY, pupilRadius;
-    int irisX, irisY, irisRadius; // the limbus: the iris's outer boundary
+    int irisX, irisY, irisRadius; // the limbus: the iris's outer boundary, radius 3 to 400
     // How much of the iris's height each lid covers, in percent of its
-    // diameter: the upper lid from the top, the lower from the bottom.
+    // diameter (0 to 100), at the iris's centre column: the upper lid from
+    // the top, the lower from the bottom.
     int upperLid, lowerLid;
     int lashes;      // lashes hanging from the upper lid's edge, 0 to 200
     int reflections; // specular reflections in the pupil or on its edge, 0 to 8
     int blur;        // Gaussian blur's sigma in tenths of a pixel, 0 to 100
     int noise;       // the noise's standard deviation in grey levels, 0 to 64
-    unsigned seed;   // the iris's texture and the noise
+    unsigned seed;   // the iris's texture, the lashes and the noise
 } SySimEye;
 
 // A camera that breaks one promise of its contract (SYUIRIS_SIM_FAULT, by
@@ -88,10 +94,10 @@ typedef enum SySimFault {
 // SYUIRIS_SIM_HANG for every call of the ten operations,
 // SYUIRIS_SIM_HANG_MS and SYUIRIS_SIM_HANG_CALLS for every call of the
 // operation SYUIRIS_SIM_HANG names (held or not; neither is read while it
-// names none), and the six read at each enroll call (SYUIRIS_SIM_DELAY_MS,
+// names none), and the seven read at each enroll call (SYUIRIS_SIM_DELAY_MS,
 // SYUIRIS_SIM_STATUS, SYUIRIS_SIM_COMPLETION, SYUIRIS_SIM_IMAGES,
-// SYUIRIS_SIM_STOP_STATUS, SYUIRIS_SIM_FAULT) for every enroll call. Such a
-// call is not held.
+// SYUIRIS_SIM_STOP_STATUS, SYUIRIS_SIM_FAULT, SYUIRIS_SIM_EYE) for every
+// enroll call. Such a call is not held.
 // It names the variable and the value in one line on standard error, once per
 // variable and value in the process.
 #define SYSIM_RESULT_BAD_SETTING (-90)
@@ -119,13 +125,14 @@ typedef struct SySimCall {
 // The setters. The first call of SySim_Reset, SySim_SetResult,
 // SySim_SetNextResult or SySim_SetHang (even with an unknown operation name,
 // though not with a null one), SySim_SetCompletion, SySim_SetStatus,
-// SySim_SetImages, SySim_SetEyeImages, SySim_SetStopStatus, SySim_SetFault or
-// SySim_ReleaseHang makes the simulator stop reading its SYUIRIS_SIM_
-// variables for the rest of the process: what no setter
-// has set keeps its default, whatever those variables hold, readable or not.
-// SYUIRIS_SIM_TRACE still counts, read at every line traced.
-// SySim_SetRecording, SySim_WaitIdle, SySim_WaitHeld and the functions that
-// only report switch nothing.
+// SySim_SetImages, SySim_SetEyeImages, SySim_SetStopStatus, SySim_SetFault,
+// SySim_SetEye (even with an eye it refuses) or SySim_ReleaseHang makes the
+// simulator stop reading its SYUIRIS_SIM_ variables for the rest of the
+// process: what no setter has set keeps its default, whatever those
+// variables hold, readable or not. SYUIRIS_SIM_TRACE still counts, read at
+// every line traced. SySim_SetRecording, SySim_WaitIdle, SySim_WaitHeld,
+// SySim_DefaultEye, SySim_UsableIrisArea and the functions that only report
+// switch nothing.
 
 // Back to a working camera: default settings, no scripted results, no
 // handlers, no owed completion (pending ones are dropped undelivered), an
@@ -150,21 +157,27 @@ SYUIRIS_API void SySim_SetFault(SySimFault fault);
 // the other. SySim_SetImages(x) is SySim_SetEyeImages(x, x).
 SYUIRIS_API void SySim_SetEyeImages(SySimImages left, SySimImages right);
 
-// The eye the camera sees from now on on one side (left: leftEye 1),
-// saved as SYSIM_IMAGES_BMP; NULL: that side's default eye again. Returns 0,
-// the eye unchanged, for an eye out of the ranges above or with
-// pupilRadius >= irisRadius. From the environment: SYUIRIS_SIM_EYE, read at
-// each enroll call, a comma-separated list of name=value that changes both
-// eyes' defaults: kind=open|closed|none|blank|noise, pupil_x, pupil_y,
-// pupil_r, iris_x, iris_y, iris_r, upper_lid, lower_lid, lashes,
-// reflections, blur, noise, seed (integers).
+// The eye the camera sees from now on on one side (left: leftEye not 0,
+// right: 0), saved as SYSIM_IMAGES_BMP by the enrollments that start after
+// it; NULL: that side's default eye again. Returns 0, the eye unchanged, for
+// an eye out of the ranges above, with pupilRadius >= irisRadius or with
+// its pupil not inside its iris. SySim_Reset gives both sides their
+// defaults again. From the environment: SYUIRIS_SIM_EYE, read at each
+// enroll call, a comma-separated list of name=value, each name once, whose
+// fields replace those of both eyes' defaults: kind=open|closed|none|blank|
+// noise, pupil_x, pupil_y, pupil_r, iris_x, iris_y, iris_r, upper_lid,
+// lower_lid, lashes, reflections, blur, noise, seed (integers, as the other
+// variables' are); unset or empty, the defaults.
 SYUIRIS_API int SySim_SetEye(int leftEye, const SySimEye* eye);
-// Each side's default eye: open, centred, 34/102 pixels (left) and 40/96
-// (right), lightly lidded, sharp.
+// Each side's default eye: open, centred on (306, 236) left and (334, 236)
+// right, pupil and iris radii 34/102 pixels (left) and 40/96 (right), lids
+// covering 10 to 15% of the iris, a few lashes, one or two reflections, a
+// slight blur and noise. Does nothing with NULL.
 SYUIRIS_API void SySim_DefaultEye(int leftEye, SySimEye* eye);
 // The truth about an eye as the simulator draws it: the percentage of the
-// iris annulus (between the pupil's circle and the iris's, within the
-// frame) that no lid, lash or reflection covers. -1 for an eye SySim_SetEye
+// iris annulus's pixels within the frame (between the pupil's circle and
+// the iris's) that no lid, lash or reflection covers, before the blur; 0
+// when none of them is in the frame. -1 for NULL, for an eye SySim_SetEye
 // would refuse or that is not SYSIM_EYE_OPEN.
 SYUIRIS_API double SySim_UsableIrisArea(const SySimEye* eye);
 

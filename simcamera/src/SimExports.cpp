@@ -1,5 +1,6 @@
 // The exported C functions: the SDK's ten operations and the control API.
 #include "SimCamera.h"
+#include "SimEye.h"
 #include "SimPlatform.h"
 
 namespace {
@@ -57,6 +58,29 @@ void SySim_SetStopStatus(int status) {
 
 void SySim_SetFault(SySimFault fault) {
     Camera().Script([&](sim::Settings& s) { s.SetFault(fault); });
+}
+
+int SySim_SetEye(int leftEye, const SySimEye* eye) {
+    return Camera().Script([&](sim::Settings& s) { return s.SetEye(leftEye != 0, eye); });
+}
+
+void SySim_DefaultEye(int leftEye, SySimEye* eye) {
+    if (eye != nullptr) {
+        *eye = sim::DefaultEye(leftEye != 0);
+    }
+}
+
+double SySim_UsableIrisArea(const SySimEye* eye) {
+    if (eye == nullptr) {
+        return -1.0;
+    }
+    // It draws the eye's parts in memory: no allocation failure may escape
+    // to a C caller.
+    try {
+        return sim::UsableIrisArea(*eye);
+    } catch (...) {
+        return -1.0;
+    }
 }
 
 int SySim_SetHang(const char* operation, int holdMs, int calls) {

@@ -10,10 +10,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr std::size_t kPixelCount = static_cast<std::size_t>(kImageWidth) * kImageHeight;
 
-// The ranges SySim_SetEye accepts.
-constexpr int kMinX = -kImageWidth, kMaxX = 2 * kImageWidth;
-constexpr int kMinY = -kImageHeight, kMaxY = 2 * kImageHeight;
-
 // The lids' edges are parabolas whose curvature is a fraction of the iris's:
 // an upper lid flatter than the iris's own top (1 / 2r) covers nothing of it
 // when it touches the iris's top at its centre column.
@@ -86,6 +82,11 @@ struct Geometry {
         const double dx = x - irisX;
         return lowerAtCentre - lowerCurve * dx * dx;
     }
+    // Where the lids of a closed eye meet, sagging in the middle.
+    double ClosedLine(double x) const {
+        const double dx = x - irisX;
+        return irisY + 0.3 * irisRadius - 0.04 * dx * dx / irisRadius;
+    }
     // Half the width of the opening between the lids, where the edges cross;
     // 0 when they meet at the centre column.
     double HalfOpening() const {
@@ -131,9 +132,7 @@ std::vector<Lash> Lashes(const SySimEye& eye, const Geometry& g, double halfWidt
     for (int i = 0; i < eye.lashes; ++i) {
         const double across = random.Between(-0.97, 0.97);
         const double rootX = g.irisX + across * halfWidth;
-        const double rootY = closed ? g.irisY + 0.1 * g.irisRadius +
-                                          0.05 * (rootX - g.irisX) * (rootX - g.irisX) / g.irisRadius
-                                    : g.UpperEdge(rootX) - 1.0;
+        const double rootY = closed ? g.ClosedLine(rootX) : g.UpperEdge(rootX) - 1.0;
         const double length = g.irisRadius * random.Between(0.16, 0.36);
         // Downwards, leaning outwards more towards the corners, the tip
         // curling further out.
@@ -223,11 +222,37 @@ std::vector<EyePart> OpenParts(const SySimEye& eye, const Geometry& g) {
     return parts;
 }
 
+// Adds value noise of lattice cells `cell` pixels wide, in [0, amplitude),
+// to the whole frame: each cell's corners drawn once.
+void AddValueNoise(std::vector<float>& field, int cell, double amplitude, std::uint32_t seed) {
+    const int cells = kImageWidth / cell + 1;
+    for (int y = 0; y < kImageHeight; ++y) {
+        const auto v0 = static_cast<std::uint32_t>(y / cell);
+        const double sv = Smooth(static_cast<double>(y % cell) / cell);
+        float* row = &field[static_cast<std::size_t>(y) * kImageWidth];
+        for (int c = 0; c < cells; ++c) {
+            const auto u0 = static_cast<std::uint32_t>(c);
+            const double a = Unit(Hash(u0, v0, seed)), b = Unit(Hash(u0 + 1, v0, seed));
+            const double top = a + (Unit(Hash(u0, v0 + 1, seed)) - a) * sv;
+            const double bottom = b + (Unit(Hash(u0 + 1, v0 + 1, seed)) - b) * sv;
+            for (int x = c * cell; x < std::min((c + 1) * cell, kImageWidth); ++x) {
+                const double su = Smooth(static_cast<double>(x - c * cell) / cell);
+                row[x] += static_cast<float>(amplitude * (top + (bottom - top) * su));
+            }
+        }
+    }
+}
+
 // Skin, lit from the camera: a smooth shading with a faint grain.
-double SkinGrey(int x, int y, std::uint32_t seed) {
-    const double broad = ValueNoise(x / 150.0, y / 150.0, 0, seed ^ 0x5C1Du);
-    const double grain = ValueNoise(x / 9.0, y / 9.0, 0, seed ^ 0x96A1u);
-    return 158.0 + 22.0 * broad + 10.0 * y / kImageHeight + 4.0 * grain;
+std::vector<float> Skin(std::uint32_t seed) {
+    std::vector<float> skin(kPixelCount);
+    for (int y = 0; y < kImageHeight; ++y) {
+        std::fill_n(&skin[static_cast<std::size_t>(y) * kImageWidth], kImageWidth,
+                    static_cast<float>(158.0 + 10.0 * y / kImageHeight));
+    }
+    AddValueNoise(skin, 150, 22.0, seed ^ 0x5C1Du);
+    AddValueNoise(skin, 9, 4.0, seed ^ 0x96A1u);
+    return skin;
 }
 
 // The iris's grey at a point `t` of the way from the pupil to the limbus and
@@ -239,7 +264,7 @@ double IrisGrey(double t, double angle, std::uint32_t seed) {
     const double fine = ValueNoise(turn * 260.0, t * 7.0, 260, seed ^ 0x0F1Bu);
     const double crypts = ValueNoise(turn * 28.0, t * 4.0, 28, seed ^ 0xC7F7u);
     const double wander = ValueNoise(turn * 12.0, 0.0, 12, seed ^ 0xC011u);
-    double grey = 98.0 + 16.0 * (1.0 - t) + 30.0 * (fibres - 0.5) + 16.0 * (fine - 0.5);
+    double grey = 98.0 + 16.0 * (1.0 - t) + 56.0 * (fibres - 0.5) + 30.0 * (fine - 0.5);
     if (crypts > 0.68) {
         grey -= 110.0 * (crypts - 0.68);
     }
@@ -263,34 +288,37 @@ void Blur(std::vector<float>& image, double sigma) {
     const int radius = static_cast<int>(std::ceil(3.0 * sigma));
     std::vector<float> kernel(static_cast<std::size_t>(2 * radius + 1));
     double total = 0;
-    for (int i = -radius; i <= radius; ++i) {
-        total += kernel[static_cast<std::size_t>(i + radius)] =
-            static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
+    for (std::size_t i = 0; i < kernel.size(); ++i) {
+        const double offset = static_cast<double>(i) - radius;
+        total += kernel[i] = static_cast<float>(std::exp(-0.5 * offset * offset / (sigma * sigma)));
     }
     for (float& k : kernel) {
         k = static_cast<float>(k / total);
     }
-    std::vector<float> pass(kPixelCount);
+    std::vector<float> pass(kPixelCount, 0.0f);
     // Rows, then columns; past an edge the edge's pixel repeats.
+    std::vector<float> padded(static_cast<std::size_t>(kImageWidth + 2 * radius));
     for (int y = 0; y < kImageHeight; ++y) {
         const float* row = &image[static_cast<std::size_t>(y) * kImageWidth];
+        std::fill_n(padded.begin(), radius, row[0]);
+        std::copy_n(row, kImageWidth, padded.begin() + radius);
+        std::fill_n(padded.begin() + radius + kImageWidth, radius, row[kImageWidth - 1]);
         float* out = &pass[static_cast<std::size_t>(y) * kImageWidth];
-        for (int x = 0; x < kImageWidth; ++x) {
-            float sum = 0;
-            for (int i = -radius; i <= radius; ++i) {
-                sum +=
-                    kernel[static_cast<std::size_t>(i + radius)] * row[std::clamp(x + i, 0, kImageWidth - 1)];
+        for (int i = 0; i <= 2 * radius; ++i) {
+            const float k = kernel[static_cast<std::size_t>(i)];
+            const float* in = &padded[static_cast<std::size_t>(i)];
+            for (int x = 0; x < kImageWidth; ++x) {
+                out[x] += k * in[x];
             }
-            out[x] = sum;
         }
     }
     std::fill(image.begin(), image.end(), 0.0f);
     for (int y = 0; y < kImageHeight; ++y) {
         float* out = &image[static_cast<std::size_t>(y) * kImageWidth];
-        for (int i = -radius; i <= radius; ++i) {
-            const float k = kernel[static_cast<std::size_t>(i + radius)];
-            const float* row =
-                &pass[static_cast<std::size_t>(std::clamp(y + i, 0, kImageHeight - 1)) * kImageWidth];
+        for (std::size_t i = 0; i < kernel.size(); ++i) {
+            const int from = std::clamp(y + static_cast<int>(i) - radius, 0, kImageHeight - 1);
+            const float k = kernel[i];
+            const float* row = &pass[static_cast<std::size_t>(from) * kImageWidth];
             for (int x = 0; x < kImageWidth; ++x) {
                 out[x] += k * row[x];
             }
@@ -314,6 +342,7 @@ void AddNoise(std::vector<float>& image, int deviation, std::uint32_t seed) {
 
 void ShadeOpen(const SySimEye& eye, const Geometry& g, const std::vector<EyePart>& parts,
                std::vector<float>& grey) {
+    const std::vector<float> skin = Skin(eye.seed);
     const double halfOpening = std::max(g.HalfOpening(), 1.0);
     for (int y = 0; y < kImageHeight; ++y) {
         for (int x = 0; x < kImageWidth; ++x) {
@@ -323,7 +352,7 @@ void ShadeOpen(const SySimEye& eye, const Geometry& g, const std::vector<EyePart
             double v = 0;
             switch (parts[at]) {
             case EyePart::Skin: {
-                v = SkinGrey(x, y, eye.seed);
+                v = skin[at];
                 // The lid's rim: dark along the upper edge, where the lashes
                 // grow, lighter along the lower; the lid's fold shines above.
                 if (belowUpper < 0 && belowUpper > -3.5 && aboveLower > -3.5) {
@@ -369,12 +398,13 @@ void ShadeOpen(const SySimEye& eye, const Geometry& g, const std::vector<EyePart
 }
 
 void ShadeClosed(const SySimEye& eye, const Geometry& g, std::vector<float>& grey) {
+    grey = Skin(eye.seed);
     for (int y = 0; y < kImageHeight; ++y) {
         for (int x = 0; x < kImageWidth; ++x) {
             const double dx = x - g.irisX;
-            double v = SkinGrey(x, y, eye.seed);
+            double v = grey[static_cast<std::size_t>(y) * kImageWidth + x];
             if (std::fabs(dx) < 2.3 * g.irisRadius) {
-                const double line = g.irisY + 0.1 * g.irisRadius + 0.05 * dx * dx / g.irisRadius;
+                const double line = g.ClosedLine(x);
                 const double crease = g.irisY - 0.75 * g.irisRadius + 0.1 * dx * dx / g.irisRadius;
                 const double fade = 1.0 - std::fabs(dx) / (2.3 * g.irisRadius);
                 if (std::fabs(y - line) < 1.8) {
@@ -400,6 +430,22 @@ bool Within(int value, int low, int high) { return value >= low && value <= high
 
 } // namespace
 
+// Positions as far out as a frame's size beyond each edge.
+const EyeField kEyeFields[12] = {
+    {"pupil_x", &SySimEye::pupilX, -kImageWidth, 2 * kImageWidth},
+    {"pupil_y", &SySimEye::pupilY, -kImageHeight, 2 * kImageHeight},
+    {"pupil_r", &SySimEye::pupilRadius, 2, 399},
+    {"iris_x", &SySimEye::irisX, -kImageWidth, 2 * kImageWidth},
+    {"iris_y", &SySimEye::irisY, -kImageHeight, 2 * kImageHeight},
+    {"iris_r", &SySimEye::irisRadius, 3, 400},
+    {"upper_lid", &SySimEye::upperLid, 0, 100},
+    {"lower_lid", &SySimEye::lowerLid, 0, 100},
+    {"lashes", &SySimEye::lashes, 0, 200},
+    {"reflections", &SySimEye::reflections, 0, 8},
+    {"blur", &SySimEye::blur, 0, 100},
+    {"noise", &SySimEye::noise, 0, 64},
+};
+
 SySimEye DefaultEye(bool leftEye) {
     SySimEye eye{};
     eye.kind = SYSIM_EYE_OPEN;
@@ -418,13 +464,13 @@ SySimEye DefaultEye(bool leftEye) {
 }
 
 bool EyeValid(const SySimEye& eye) {
-    if (!Within(eye.kind, SYSIM_EYE_OPEN, SYSIM_EYE_NOISE) || !Within(eye.pupilX, kMinX, kMaxX) ||
-        !Within(eye.irisX, kMinX, kMaxX) || !Within(eye.pupilY, kMinY, kMaxY) ||
-        !Within(eye.irisY, kMinY, kMaxY) || !Within(eye.irisRadius, 8, 400) ||
-        !Within(eye.pupilRadius, 2, eye.irisRadius - 1) || !Within(eye.upperLid, 0, 100) ||
-        !Within(eye.lowerLid, 0, 100) || !Within(eye.lashes, 0, 200) || !Within(eye.reflections, 0, 8) ||
-        !Within(eye.blur, 0, 100) || !Within(eye.noise, 0, 64)) {
+    if (!Within(eye.kind, SYSIM_EYE_OPEN, SYSIM_EYE_NOISE) || eye.pupilRadius >= eye.irisRadius) {
         return false;
+    }
+    for (const EyeField& field : kEyeFields) {
+        if (!Within(eye.*field.member, field.low, field.high)) {
+            return false;
+        }
     }
     // The pupil lies wholly inside the iris.
     const double apart = std::hypot(eye.pupilX - eye.irisX, eye.pupilY - eye.irisY);
@@ -469,12 +515,7 @@ std::vector<std::uint8_t> DrawEye(const SySimEye& eye) {
         std::vector<EyePart> parts(kPixelCount, EyePart::Skin);
         DrawLashes(Lashes(eye, g, 2.1 * g.irisRadius, true), parts, &grey);
     } else {
-        for (int y = 0; y < kImageHeight; ++y) {
-            for (int x = 0; x < kImageWidth; ++x) {
-                grey[static_cast<std::size_t>(y) * kImageWidth + x] =
-                    static_cast<float>(SkinGrey(x, y, eye.seed));
-            }
-        }
+        grey = Skin(eye.seed);
     }
     Blur(grey, eye.blur / 10.0);
     AddNoise(grey, eye.noise, eye.seed);

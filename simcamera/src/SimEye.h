@@ -25,6 +25,16 @@ constexpr int kImageHeight = 480;
 // rims.
 enum class EyePart : std::uint8_t { Skin, Sclera, Iris, Pupil, Reflection, Lash };
 
+// An integer field of SySimEye, by the name SYUIRIS_SIM_EYE gives it, and
+// the range it must keep. Besides, the pupil's radius must stay below the
+// iris's and its circle inside the iris's.
+struct EyeField {
+    const char* name;
+    int SySimEye::*member;
+    int low, high;
+};
+extern const EyeField kEyeFields[12];
+
 // Each side's default eye, as SySim_DefaultEye gives it.
 SySimEye DefaultEye(bool leftEye);
 // Whether every field is within its range and the pupil's circle lies

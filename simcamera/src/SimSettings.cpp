@@ -2,9 +2,13 @@
 
 #include "SimPlatform.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
+#include <vector>
 
 namespace sim {
 namespace {
@@ -38,19 +42,99 @@ const std::pair<const char*, SySimFault> kFaults[] = {{"none", SYSIM_FAULT_NONE}
                                                       {"other_handler", SYSIM_FAULT_OTHER_HANDLER},
                                                       {"twice", SYSIM_FAULT_TWICE},
                                                       {"slow_enroll", SYSIM_FAULT_SLOW_ENROLL}};
+const std::pair<const char*, int> kEyeKinds[] = {{"open", SYSIM_EYE_OPEN},
+                                                 {"closed", SYSIM_EYE_CLOSED},
+                                                 {"none", SYSIM_EYE_NONE},
+                                                 {"blank", SYSIM_EYE_BLANK},
+                                                 {"noise", SYSIM_EYE_NOISE}};
 
 // A whole decimal integer within [low, high]: no space, no '+', nothing
 // after the digits. The text is UTF-8, so no character outside ASCII can pass
 // for a digit or a sign.
-bool ParseInt(const std::string& text, long long low, long long high, int& out) {
+bool ParseInteger(std::string_view text, long long low, long long high, long long& out) {
     const char* const end = text.data() + text.size();
     long long value = 0;
     const auto [last, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc() || last != end || value < low || value > high) {
         return false;
     }
+    out = value;
+    return true;
+}
+
+bool ParseInt(std::string_view text, long long low, long long high, int& out) {
+    long long value = 0;
+    if (!ParseInteger(text, low, high, value)) {
+        return false;
+    }
     out = static_cast<int>(value);
     return true;
+}
+
+std::string Listed(const char* const* first, const char* const* last) {
+    std::string list;
+    for (const char* const* name = first; name != last; ++name) {
+        list += std::string(name == first ? "" : ", ") + *name;
+    }
+    return list;
+}
+
+// SYUIRIS_SIM_EYE's items (name=value, a comma between two) set on both
+// eyes. What the value should have been when it cannot be read, else empty.
+std::string ReadEyes(std::string_view text, SySimEye& left, SySimEye& right) {
+    std::vector<const char*> names{"kind"};
+    for (const EyeField& field : kEyeFields) {
+        names.push_back(field.name);
+    }
+    names.push_back("seed");
+    const std::string allNames = Listed(names.data(), names.data() + names.size());
+    std::set<std::string_view> seen;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string_view item = text.substr(start, comma - start);
+        start = comma + 1;
+        const std::size_t equals = item.find('=');
+        if (item.empty() || equals == std::string_view::npos) {
+            return "comma-separated items name=value";
+        }
+        const std::string_view name = item.substr(0, equals);
+        const std::string_view value = item.substr(equals + 1);
+        if (!seen.insert(name).second) {
+            return "each name once, " + std::string(name) + " given twice";
+        }
+        if (name == "kind") {
+            const auto* kind = std::find_if(std::begin(kEyeKinds), std::end(kEyeKinds),
+                                            [&](const auto& word) { return value == word.first; });
+            if (kind == std::end(kEyeKinds)) {
+                return "kind one of open, closed, none, blank, noise";
+            }
+            left.kind = right.kind = kind->second;
+            continue;
+        }
+        if (name == "seed") {
+            long long seed = 0;
+            if (!ParseInteger(value, 0, UINT_MAX, seed)) {
+                return "seed an integer from 0 to " + std::to_string(UINT_MAX);
+            }
+            left.seed = right.seed = static_cast<unsigned>(seed);
+            continue;
+        }
+        const auto* field = std::find_if(std::begin(kEyeFields), std::end(kEyeFields),
+                                         [&](const EyeField& f) { return name == f.name; });
+        if (field == std::end(kEyeFields)) {
+            return "names among " + allNames;
+        }
+        int number = 0;
+        if (!ParseInt(value, field->low, field->high, number)) {
+            return std::string(field->name) + " an integer from " + std::to_string(field->low) + " to " +
+                   std::to_string(field->high);
+        }
+        left.*field->member = right.*field->member = number;
+    }
+    if (!EyeValid(left) || !EyeValid(right)) {
+        return "each eye's pupil inside its iris, pupil_r below iris_r";
+    }
+    return std::string();
 }
 
 // A value as printable text on one line: other bytes, quotes and
@@ -133,6 +217,20 @@ void Settings::SetStopStatus(int status) {
 void Settings::SetFault(SySimFault fault) {
     m_scripted = true;
     m_behaviour.fault = fault;
+}
+
+bool Settings::SetEye(bool leftEye, const SySimEye* eye) {
+    m_scripted = true;
+    SySimEye& side = leftEye ? m_behaviour.leftEye : m_behaviour.rightEye;
+    if (eye == nullptr) {
+        side = DefaultEye(leftEye);
+        return true;
+    }
+    if (!EyeValid(*eye)) {
+        return false;
+    }
+    side = *eye;
+    return true;
 }
 
 bool Settings::SetHang(const std::string& operation, int holdMs, int calls) {
@@ -222,7 +320,8 @@ std::optional<Behaviour> Settings::Current() {
     const bool stopStatus =
         EnvInt("SYUIRIS_SIM_STOP_STATUS", INT_MIN, INT_MAX, behaviour.stopStatus, kEnrollCalls);
     const bool fault = EnvWord("SYUIRIS_SIM_FAULT", kFaults, behaviour.fault);
-    if (!(delay && status && completion && imagesRead && stopStatus && fault)) {
+    const bool eyes = EnvEyes(behaviour.leftEye, behaviour.rightEye);
+    if (!(delay && status && completion && imagesRead && stopStatus && fault && eyes)) {
         return std::nullopt;
     }
     behaviour.leftImage = images;
@@ -238,6 +337,20 @@ bool Settings::EnvInt(const std::string& name, long long low, long long high, in
     }
     ReportUnreadable(name, text, "an integer from " + std::to_string(low) + " to " + std::to_string(high),
                      failing);
+    return false;
+}
+
+bool Settings::EnvEyes(SySimEye& left, SySimEye& right) {
+    const char* const name = "SYUIRIS_SIM_EYE";
+    const std::string text = platform::EnvironmentText(name);
+    if (text.empty()) {
+        return true;
+    }
+    const std::string expected = ReadEyes(text, left, right);
+    if (expected.empty()) {
+        return true;
+    }
+    ReportUnreadable(name, text, expected, kEnrollCalls);
     return false;
 }
 

@@ -49,6 +49,9 @@ class Settings {
     void SetImages(SySimImages left, SySimImages right);
     void SetStopStatus(int status);
     void SetFault(SySimFault fault);
+    // One side's eye; null: its default. False, the eye unchanged, for an
+    // eye that is not valid.
+    bool SetEye(bool leftEye, const SySimEye* eye);
     // False for a name that is not one of the SDK's operations.
     bool SetHang(const std::string& operation, int holdMs, int calls);
     void EndHang();
@@ -71,6 +74,8 @@ class Settings {
     bool EnvInt(const std::string& name, long long low, long long high, int& out, const char* failing);
     template <class Value, std::size_t N>
     bool EnvWord(const char* name, const std::pair<const char*, Value> (&words)[N], Value& out);
+    // SYUIRIS_SIM_EYE's fields, over each side's default eye.
+    bool EnvEyes(SySimEye& left, SySimEye& right);
     void ReportUnreadable(const std::string& name, const std::string& value, const std::string& expected,
                           const char* failing);
 
