@@ -470,6 +470,24 @@ TEST(Quality, SharpnessFallsAsTheBlurGrows) {
     }
 }
 
+// The kernel sums to zero: a grey offset over the whole image is no sharper.
+TEST(Quality, SharpnessIgnoresAGreyOffset) {
+    SySimEye eye = sim::DefaultEye(true);
+    eye.noise = 0;
+    const GreyImage image = Picture(eye);
+    GreyImage darker = image;
+    for (std::uint8_t& p : darker.pixels) {
+        p = static_cast<std::uint8_t>(p >= 10 ? p - 10 : 0);
+    }
+    Report report;
+    Report darkerReport;
+    ASSERT_EQ(Assess(image, report), Outcome::Ok);
+    ASSERT_EQ(Assess(darker, darkerReport), Outcome::Ok);
+    EXPECT_GT(report.sharpness, 20);
+    EXPECT_LT(report.sharpness, 95);
+    EXPECT_NEAR(darkerReport.sharpness, report.sharpness, 0.02 * report.sharpness);
+}
+
 TEST(Quality, GreyScaleUtilisationIsTheHistogramsEntropy) {
     const SySimEye eye = sim::DefaultEye(false);
     GreyImage image = Picture(eye);
@@ -515,7 +533,7 @@ TEST(Quality, TheRealEyeAsMeasuredByEye) {
     // edge all round; the limbus's on the iris's lateral edges.
     EXPECT_NEAR(report.pupil.x, 329, 3);
     EXPECT_NEAR(report.pupil.y, 233, 3);
-    EXPECT_NEAR(report.pupil.radius, 64, 3);
+    EXPECT_NEAR(report.pupil.radius, 64, 2);
     EXPECT_NEAR(report.iris.x - report.iris.radius, 205, 4);
     EXPECT_NEAR(report.iris.x + report.iris.radius, 441, 5);
     EXPECT_DOUBLE_EQ(report.greyScaleUtilisation, HistogramEntropy(image));
