@@ -1,5 +1,6 @@
 // The quality of one eye's image: where the pupil and the iris are, and the
 // measures that say whether the image can be used for enrollment.
+// docs/quality.md defines each measure and the overall score.
 #ifndef OCULANT_QUALITY_IRISQUALITY_H
 #define OCULANT_QUALITY_IRISQUALITY_H
 
@@ -8,7 +9,8 @@
 namespace Oculant {
 namespace quality {
 
-// In pixels from the image's top-left corner as shown: x to the right, y down.
+// In pixels from the image's top-left corner as shown: x to the right, y down;
+// the pixel in column x and row y has its centre at (x, y).
 struct Circle {
     double x = 0;
     double y = 0;
@@ -16,23 +18,28 @@ struct Circle {
 };
 
 struct Report {
-    double overall = 0; // 0 to 100
-    double usableIrisArea = 0;
-    double irisScleraContrast = 0;
-    double irisPupilContrast = 0;
-    double pupilBoundaryCircularity = 0;
-    double greyScaleUtilisation = 0; // bits
-    double irisDiameter = 0;         // pixels
-    double pupilIrisRatio = 0;
-    double irisPupilConcentricity = 0;
-    double marginAdequacy = 0;
-    double sharpness = 0;
+    double overall = 0;                  // 0 to 100
+    double usableIrisArea = 0;           // percent of the annulus in the frame
+    double irisScleraContrast = 0;       // percent
+    double irisPupilContrast = 0;        // percent
+    double pupilBoundaryCircularity = 0; // 0 to 100
+    double greyScaleUtilisation = 0;     // bits, 0 to 8
+    double irisDiameter = 0;             // pixels
+    double pupilIrisRatio = 0;           // percent
+    double irisPupilConcentricity = 0;   // 0 to 100
+    double marginAdequacy = 0;           // percent
+    double sharpness = 0;                // 0 to 100
     Circle pupil;
     Circle iris;
 };
 
 // Segments the eye and measures it. Outcome::NoEye, and `report` left as it
-// was, when the image holds no pupil or no iris. Allocates nothing.
+// was, when the image holds no pupil or no iris by the evidence
+// docs/quality.md lists (a blank, noise, skin or a closed eye among them);
+// Outcome::ImageFormat, `report` left as it was, for an image whose size is
+// not 1 to kMaxImageSide a side or whose pixels are not width * height.
+// Allocates nothing and throws nothing: every buffer is on the stack (about
+// 200 KB of it at most); any thread, any number at once.
 Outcome Assess(const GreyImage& image, Report& report);
 
 } // namespace quality
