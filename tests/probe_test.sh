@@ -138,7 +138,7 @@ sorted() { tr , '\n' <<<"$1" | sort | paste -sd, ; }
 [ ! -s "$scratch/err" ] || failed "standard error: $(cat "$scratch/err")"
 [ "$(ids differs)" == "$(sorted "$want_differs")" ] || failed "differs: $(ids differs), expected $want_differs"
 [ "$(ids 'not tried')" == "$(sorted "$want_not_tried")" ] || failed "not tried: $(ids 'not tried'), expected $want_not_tried"
-[ "$(grep -cE '^(holds|differs|not tried) ' "$scratch/out")" -eq 19 ] || failed "not one line for each of the 19 assumptions"
+[ "$(grep -cE '^(holds|differs|not tried) ' "$scratch/out")" -eq 20 ] || failed "not one line for each of the 20 assumptions"
 
 # The document says what the lines say.
 python3 - "$json" "$scratch/out" <<'PY' || failed "the JSON document differs from the report"
