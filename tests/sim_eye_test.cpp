@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                               With(Bare(600, 60, 90, 30), [](SySimEye& e) { e.upperLid = 5; })}));
 
 // Drawn again, an eye is the same picture; its seed makes the texture.
-TEST(EyeDrawing, TheSameEyeTheSamePictureAnotherSeedAnotherTexture) {
+TEST(EyeDrawingTest, TheSameEyeTheSamePictureAnotherSeedAnotherTexture) {
     const SySimEye eye = sim::DefaultEye(true);
     EXPECT_EQ(sim::DrawEye(eye), sim::DrawEye(eye));
     EXPECT_NE(sim::DrawEye(eye), sim::DrawEye(With(eye, [](SySimEye& e) { e.seed += 1; })));
@@ -179,7 +179,7 @@ double NoiseDeviation(const SySimEye& eye) {
     return std::sqrt(squares / n - (sum / n) * (sum / n));
 }
 
-TEST(EyeDrawing, BlurSoftensEdgesAndNoiseHasItsDeviation) {
+TEST(EyeDrawingTest, BlurSoftensEdgesAndNoiseHasItsDeviation) {
     EXPECT_GT(SharpestStep(Bare()), 50) << "unblurred, the pupil's edge is a step";
     EXPECT_LT(SharpestStep(With(Bare(), [](SySimEye& e) { e.blur = 30; })), 25) << "3 pixels' blur";
     EXPECT_LT(SharpestStep(With(Bare(), [](SySimEye& e) { e.blur = 100; })), 8) << "10 pixels' blur";
@@ -191,7 +191,7 @@ TEST(EyeDrawing, BlurSoftensEdgesAndNoiseHasItsDeviation) {
 
 // The kinds that show no eye: no pixel as dark as a pupil, nothing of an
 // iris in the parts.
-TEST(EyeDrawing, KindsWithoutAnOpenEye) {
+TEST(EyeDrawingTest, KindsWithoutAnOpenEye) {
     const SySimEye base = sim::DefaultEye(true);
     const auto kind = [&](int k) { return With(base, [&](SySimEye& e) { e.kind = k; }); };
 
@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"refused", With(Bare(), [](SySimEye& e) { e.pupilRadius = e.irisRadius; }), -1, -1}));
 
 // The more a lid covers, the less of the iris is usable, down to none.
-TEST(UsableArea, ShrinksAsEitherLidCoversMore) {
+TEST(UsableAreaByLidTest, ShrinksAsEitherLidCoversMore) {
     for (const bool upper : {true, false}) {
         double previous = 100.0;
         for (int lid = 0; lid <= 100; lid += 10) {
@@ -343,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused("noise_above", [](SySimEye& e) { e.noise = 65; })));
 
 // The ranges' ends are eyes too, and NULL is a side's default again.
-TEST(SetEye, TakesEveryEyeWithinTheRanges) {
+TEST(SetEyeRangeTest, TakesEveryEyeWithinTheRanges) {
     const SySimEye accepted[] = {
         With(sim::DefaultEye(true), [](SySimEye& e) { e.pupilX = e.irisX = -640, e.pupilY = e.irisY = 960; }),
         With(sim::DefaultEye(true),
@@ -365,7 +365,7 @@ TEST(SetEye, TakesEveryEyeWithinTheRanges) {
     SySim_Reset();
 }
 
-TEST(DefaultEye, EachSideAsDeclared) {
+TEST(DefaultEyeTest, EachSideAsDeclared) {
     for (const int left : {1, 0}) {
         SySimEye eye{};
         SySim_DefaultEye(left, &eye);
