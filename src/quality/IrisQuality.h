@@ -39,7 +39,7 @@ struct Report {
 // Outcome::ImageFormat, `report` left as it was, for an image whose size is
 // not 1 to kMaxImageSide a side or whose pixels are not width * height.
 // Allocates nothing and throws nothing: every buffer is on the stack (about
-// 200 KB of it at most); any thread, any number at once.
+// 160 KB of it); any thread, any number at once.
 Outcome Assess(const GreyImage& image, Report& report);
 
 } // namespace quality
