@@ -116,9 +116,9 @@ struct Wellformed {
 
 void PrintTo(const Wellformed& c, std::ostream* os) { *os << c.name; }
 
-class BmpReads : public ::testing::TestWithParam<Wellformed> {};
+class BmpReadsTest : public ::testing::TestWithParam<Wellformed> {};
 
-TEST_P(BmpReads, EveryPixelThroughThePaletteRowsInTheirOrder) {
+TEST_P(BmpReadsTest, EveryPixelThroughThePaletteRowsInTheirOrder) {
     const Bmp& bmp = GetParam().bmp;
     GreyImage image;
     ASSERT_EQ(Read(bmp.Build(), image), Outcome::Ok);
@@ -139,7 +139,7 @@ Bmp With(void (*change)(Bmp&)) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Quality, BmpReads,
+    Files, BmpReadsTest,
     ::testing::Values(Wellformed{"bottom_up_odd_width_padded", Bmp{}},
                       Wellformed{"top_down", With([](Bmp& b) { b.height = -3; })},
                       Wellformed{"width_a_multiple_of_four", With([](Bmp& b) { b.width = 8; })},
@@ -167,9 +167,9 @@ struct Malformed {
 
 void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
 
-class BmpRefuses : public ::testing::TestWithParam<Malformed> {};
+class BmpRefusesTest : public ::testing::TestWithParam<Malformed> {};
 
-TEST_P(BmpRefuses, WithImageFormatAndTheImageUnchanged) {
+TEST_P(BmpRefusesTest, WithImageFormatAndTheImageUnchanged) {
     GreyImage image;
     image.width = 2;
     image.height = 1;
@@ -233,12 +233,12 @@ std::vector<Malformed> MalformedFiles() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Quality, BmpRefuses, ::testing::ValuesIn(MalformedFiles()),
+INSTANTIATE_TEST_SUITE_P(Files, BmpRefusesTest, ::testing::ValuesIn(MalformedFiles()),
                          [](const ::testing::TestParamInfo<Malformed>& info) {
                              return std::string(info.param.name);
                          });
 
-TEST(BmpReader, RefusesTheFileCutAtEveryLength) {
+TEST(BmpReaderTest, RefusesTheFileCutAtEveryLength) {
     for (const Bmp& bmp :
          {Bmp{}, With([](Bmp& b) { b.infoSize = 124; }), With([](Bmp& b) { b.height = -3; })}) {
         const Bytes whole = bmp.Build();
@@ -251,7 +251,7 @@ TEST(BmpReader, RefusesTheFileCutAtEveryLength) {
     }
 }
 
-TEST(BmpReader, RefusesANullBuffer) {
+TEST(BmpReaderTest, RefusesANullBuffer) {
     GreyImage image;
     EXPECT_EQ(ReadBmp(nullptr, 0, image), Outcome::ImageFormat);
     EXPECT_EQ(ReadBmp(nullptr, 1000, image), Outcome::ImageFormat);
@@ -296,12 +296,12 @@ struct EyeCase {
 
 void PrintTo(const EyeCase& c, std::ostream* os) { *os << c.name; }
 
-class SimulatedEye : public ::testing::TestWithParam<EyeCase> {};
+class SimulatedEyeTest : public ::testing::TestWithParam<EyeCase> {};
 
 // Within 2 px of the circles drawn, the usable area within 5 points of what
 // the simulator knows each pixel shows; and the grey-scale utilisation is the
 // histogram's entropy.
-TEST_P(SimulatedEye, CirclesAndUsableAreaAsDrawn) {
+TEST_P(SimulatedEyeTest, CirclesAndUsableAreaAsDrawn) {
     const SySimEye& eye = GetParam().eye;
     const GreyImage image = Picture(eye);
     Report report;
@@ -323,7 +323,7 @@ TEST_P(SimulatedEye, CirclesAndUsableAreaAsDrawn) {
 // The lids' cover from the top and the bottom, each in percent of the iris's
 // diameter, together 0 to 50.
 INSTANTIATE_TEST_SUITE_P(
-    Quality, SimulatedEye,
+    Eyes, SimulatedEyeTest,
     ::testing::Values(EyeCase{"default_left", sim::DefaultEye(true)},
                       EyeCase{"default_right", sim::DefaultEye(false)},
                       EyeCase{"no_lids", Eye([](SySimEye& e) { e.upperLid = e.lowerLid = 0; })},
@@ -336,12 +336,18 @@ INSTANTIATE_TEST_SUITE_P(
                               })},
                       // The lid leaves the limbus only below the horizontal on
                       // either side: those arcs alone hold its centre's
-                      // height less well (found 2.04 px low).
+                      // height less well (found 2.04 px low at 40 %, 2.69 px
+                      // at 50 %).
                       EyeCase{"lids_40_10", Eye([](SySimEye& e) {
                                   e.upperLid = 40;
                                   e.lowerLid = 10;
                               }),
                               2.5},
+                      EyeCase{"lids_50_0", Eye([](SySimEye& e) {
+                                  e.upperLid = 50;
+                                  e.lowerLid = 0;
+                              }),
+                              3.0},
                       EyeCase{"lids_10_40", Eye([](SySimEye& e) {
                                   e.upperLid = 10;
                                   e.lowerLid = 40;
@@ -390,9 +396,9 @@ INSTANTIATE_TEST_SUITE_P(
                               })}),
     [](const ::testing::TestParamInfo<EyeCase>& info) { return std::string(info.param.name); });
 
-class NoEye : public ::testing::TestWithParam<EyeCase> {};
+class NoEyeTest : public ::testing::TestWithParam<EyeCase> {};
 
-TEST_P(NoEye, GivesNoEyeAndLeavesTheReport) {
+TEST_P(NoEyeTest, GivesNoEyeAndLeavesTheReport) {
     const GreyImage image = Picture(GetParam().eye);
     ASSERT_FALSE(image.pixels.empty());
     Report report;
@@ -404,7 +410,7 @@ TEST_P(NoEye, GivesNoEyeAndLeavesTheReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Quality, NoEye,
+    Eyes, NoEyeTest,
     ::testing::Values(EyeCase{"closed", Eye([](SySimEye& e) { e.kind = SYSIM_EYE_CLOSED; })},
                       EyeCase{"closed_with_many_lashes", Eye([](SySimEye& e) {
                                   e.kind = SYSIM_EYE_CLOSED;
@@ -430,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
                               Eye([](SySimEye& e) { e.upperLid = e.lowerLid = 50; })}),
     [](const ::testing::TestParamInfo<EyeCase>& info) { return std::string(info.param.name); });
 
-TEST(Quality, NoEyeInUniformOrTinyImages) {
+TEST(IrisQualityTest, NoEyeInUniformOrTinyImages) {
     for (const int grey : {0, 128, 255}) {
         GreyImage image;
         image.width = 640;
@@ -447,7 +453,7 @@ TEST(Quality, NoEyeInUniformOrTinyImages) {
     EXPECT_EQ(Assess(tiny, report), Outcome::NoEye);
 }
 
-TEST(Quality, AnImageWhosePixelsDoNotMatchItsSizeIsRefused) {
+TEST(IrisQualityTest, AnImageWhosePixelsDoNotMatchItsSizeIsRefused) {
     GreyImage image = Picture(sim::DefaultEye(true));
     image.pixels.pop_back();
     Report report;
@@ -457,7 +463,7 @@ TEST(Quality, AnImageWhosePixelsDoNotMatchItsSizeIsRefused) {
     EXPECT_EQ(Assess(image, report), Outcome::ImageFormat);
 }
 
-TEST(Quality, SharpnessFallsAsTheBlurGrows) {
+TEST(IrisQualityTest, SharpnessFallsAsTheBlurGrows) {
     double before = 101;
     for (const int blur : {0, 5, 10, 20, 30, 45, 60}) {
         SySimEye eye = sim::DefaultEye(true);
@@ -471,7 +477,7 @@ TEST(Quality, SharpnessFallsAsTheBlurGrows) {
 }
 
 // The kernel sums to zero: a grey offset over the whole image is no sharper.
-TEST(Quality, SharpnessIgnoresAGreyOffset) {
+TEST(IrisQualityTest, SharpnessIgnoresAGreyOffset) {
     SySimEye eye = sim::DefaultEye(true);
     eye.noise = 0;
     const GreyImage image = Picture(eye);
@@ -488,7 +494,7 @@ TEST(Quality, SharpnessIgnoresAGreyOffset) {
     EXPECT_NEAR(darkerReport.sharpness, report.sharpness, 0.02 * report.sharpness);
 }
 
-TEST(Quality, GreyScaleUtilisationIsTheHistogramsEntropy) {
+TEST(IrisQualityTest, GreyScaleUtilisationIsTheHistogramsEntropy) {
     const SySimEye eye = sim::DefaultEye(false);
     GreyImage image = Picture(eye);
     Report report;
@@ -498,7 +504,7 @@ TEST(Quality, GreyScaleUtilisationIsTheHistogramsEntropy) {
     EXPECT_LE(report.greyScaleUtilisation, 8);
 }
 
-TEST(Quality, AssessAllocatesNothing) {
+TEST(IrisQualityTest, AssessAllocatesNothing) {
     const GreyImage image = Picture(sim::DefaultEye(true));
     Report report;
     const std::uint64_t before = AllocationCount();
@@ -515,7 +521,7 @@ std::string RealEyePath() {
     return std::string(OCULANT_SHARED_DATA) + "/real-ir-eye.bmp";
 }
 
-TEST(Quality, TheRealEyeAsMeasuredByEye) {
+TEST(IrisQualityTest, TheRealEyeAsMeasuredByEye) {
     const std::string path = RealEyePath();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
