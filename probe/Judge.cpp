@@ -596,14 +596,14 @@ Judged ImagesUsable(const Observations& seen) {
             const std::string measures = " (sharpness " + OneDecimal(q.sharpness) + ", usable iris area " +
                                          OneDecimal(q.usableIrisArea) + " %, iris diameter " +
                                          OneDecimal(q.irisDiameter) + " px)";
+            std::string line = name;
             if (image.quality.outcome == Outcome::ImageFormat) {
-                differing.push_back(name + " is not an 8-bit grey BMP the library measures");
+                differing.push_back(line.append(" is not an 8-bit grey BMP the library measures"));
             } else if (image.quality.outcome == Outcome::NoEye) {
-                differing.push_back(name + " holds no pupil or iris the library finds");
-            } else if (q.overall < kUsableScore) {
-                differing.push_back(name + " scores " + OneDecimal(q.overall) + measures);
+                differing.push_back(line.append(" holds no pupil or iris the library finds"));
             } else {
-                holding.push_back(name + " scores " + OneDecimal(q.overall) + measures);
+                line.append(" scores ").append(OneDecimal(q.overall)).append(measures);
+                (q.overall < kUsableScore ? differing : holding).push_back(line);
             }
         }
     }

@@ -4,13 +4,13 @@
 #include "SyUIrisSim.h"
 #include "camera_fixture.h"
 #include "oculant_c.h"
+#include "quality_fields.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -27,17 +27,19 @@ using Reader = std::unique_ptr<oculant_reader, ReaderDeleter>;
 // A report every field of which holds `fill`, so that a field written shows.
 oculant_quality Filled(double fill, std::size_t size = sizeof(oculant_quality)) {
     oculant_quality report{};
-    auto* const fields = reinterpret_cast<unsigned char*>(&report) + offsetof(oculant_quality, overall);
-    for (std::size_t at = 0; at + sizeof fill <= sizeof report - offsetof(oculant_quality, overall);
-         at += sizeof fill) {
-        std::memcpy(fields + at, &fill, sizeof fill);
+    for (const auto field : kQualityFields) {
+        report.*field = fill;
     }
     report.size = size;
     return report;
 }
 
-bool SameBytes(const oculant_quality& a, const oculant_quality& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+// The byte just past a field: whether a report of a given size holds it.
+std::size_t FieldEnd(double oculant_quality::*field) {
+    const oculant_quality report{};
+    return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&(report.*field)) -
+                                    reinterpret_cast<const unsigned char*>(&report)) +
+           sizeof(double);
 }
 
 std::string ImagePath(int eye) {
@@ -93,10 +95,10 @@ TEST_P(CQualityFileTest, RefusesWhatItCannotReadAndLeavesTheReportAlone) {
     const oculant_quality untouched = Filled(-7);
     oculant_quality report = untouched;
     EXPECT_EQ(oculant_image_quality_utf8(file.u8string().c_str(), &report), c.code);
-    EXPECT_TRUE(SameBytes(report, untouched));
+    EXPECT_TRUE(SameReport(report, untouched));
     const std::u16string wide = file.u16string();
     EXPECT_EQ(oculant_image_quality_utf16(reinterpret_cast<const uint16_t*>(wide.c_str()), &report), c.code);
-    EXPECT_TRUE(SameBytes(report, untouched));
+    EXPECT_TRUE(SameReport(report, untouched));
     fs::remove(file);
 }
 
@@ -114,7 +116,7 @@ TEST(CQualityArgumentTest, ANullOrTooSmallArgumentIsRefusedUntouched) {
         const oculant_quality untouched = report;
         EXPECT_EQ(oculant_image_quality_utf8(path.c_str(), &report), OCULANT_ERR_ARGUMENT) << size;
         EXPECT_EQ(oculant_image_quality_utf16(widePath, &report), OCULANT_ERR_ARGUMENT) << size;
-        EXPECT_TRUE(SameBytes(report, untouched)) << size;
+        EXPECT_TRUE(SameReport(report, untouched)) << size;
     }
     oculant_quality report = Filled(-7);
     EXPECT_EQ(oculant_image_quality_utf8(nullptr, &report), OCULANT_ERR_ARGUMENT);
@@ -124,7 +126,7 @@ TEST(CQualityArgumentTest, ANullOrTooSmallArgumentIsRefusedUntouched) {
     EXPECT_EQ(oculant_capture_quality(nullptr, OCULANT_EYE_LEFT, &report), OCULANT_ERR_ARGUMENT);
     // Text that names no file: UTF-8 that is not well-formed.
     EXPECT_EQ(oculant_image_quality_utf8("\xFF\xFE.bmp", &report), OCULANT_ERR_IMAGE_FILE);
-    EXPECT_TRUE(SameBytes(report, Filled(-7)));
+    EXPECT_TRUE(SameReport(report, Filled(-7)));
 }
 
 TEST_F(CQualityTest, EachEyeOfTheLatestCaptureHasTheReportOfItsFile) {
@@ -137,7 +139,7 @@ TEST_F(CQualityTest, EachEyeOfTheLatestCaptureHasTheReportOfItsFile) {
         oculant_quality fromFile = Filled(-8);
         ASSERT_EQ(oculant_capture_quality(reader.get(), eye, &fromCapture), OCULANT_OK) << eye;
         ASSERT_EQ(oculant_image_quality_utf8(ImagePath(eye).c_str(), &fromFile), OCULANT_OK) << eye;
-        EXPECT_TRUE(SameBytes(fromCapture, fromFile)) << eye;
+        EXPECT_TRUE(SameReport(fromCapture, fromFile)) << eye;
         EXPECT_GE(fromCapture.overall, 60) << "the camera's default eye is a usable one";
         EXPECT_LE(fromCapture.overall, 100);
     }
@@ -152,7 +154,7 @@ TEST_F(CQualityTest, EachEyeOfTheLatestCaptureHasTheReportOfItsFile) {
     SySim_SetStatus(-3);
     ASSERT_EQ(oculant_collect(reader.get(), OCULANT_EYE_BOTH, 5), 0);
     EXPECT_EQ(oculant_capture_quality(reader.get(), OCULANT_EYE_LEFT, &report), OCULANT_ERR_IMAGE_FILE);
-    EXPECT_TRUE(SameBytes(report, Filled(-7)));
+    EXPECT_TRUE(SameReport(report, Filled(-7)));
 }
 
 TEST_F(CQualityTest, TheReportFindsTheEyeTheCameraSawAndNoneWhereItSawNone) {
@@ -177,7 +179,7 @@ TEST_F(CQualityTest, TheReportFindsTheEyeTheCameraSawAndNoneWhereItSawNone) {
     EXPECT_NEAR(report.iris_diameter, 2 * report.iris_radius, 1e-9);
     const oculant_quality found = report;
     EXPECT_EQ(oculant_capture_quality(reader.get(), OCULANT_EYE_RIGHT, &report), OCULANT_ERR_NO_EYE);
-    EXPECT_TRUE(SameBytes(report, found));
+    EXPECT_TRUE(SameReport(report, found));
 }
 
 TEST_F(CQualityTest, AnEarlierVersionsSmallerReportGetsOnlyTheFieldsThatFit) {
@@ -189,9 +191,14 @@ TEST_F(CQualityTest, AnEarlierVersionsSmallerReportGetsOnlyTheFieldsThatFit) {
     oculant_quality report = Filled(-7, older);
     ASSERT_EQ(oculant_capture_quality(reader.get(), OCULANT_EYE_LEFT, &report), OCULANT_OK);
     EXPECT_EQ(report.size, older) << "the size stays the caller's";
-    EXPECT_EQ(std::memcmp(&report.overall, &full.overall, older - offsetof(oculant_quality, overall)), 0);
-    EXPECT_EQ(report.pupil_x, -7) << "a field past the caller's size is not written";
-    EXPECT_EQ(report.iris_radius, -7);
+    for (const auto field : kQualityFields) {
+        if (FieldEnd(field) <= older) {
+            EXPECT_EQ(report.*field, full.*field) << "at byte " << FieldEnd(field);
+        } else {
+            EXPECT_EQ(report.*field, -7)
+                << "a field past the caller's size is written, at byte " << FieldEnd(field);
+        }
+    }
 }
 
 } // namespace

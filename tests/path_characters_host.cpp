@@ -9,11 +9,11 @@
 // when the capture failed, 2 when a file could not be written.
 #include "SyUIrisSim.h"
 #include "oculant_c.h"
+#include "quality_fields.h"
 #include "test_support.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -57,8 +57,7 @@ std::string QualityLine(oculant_reader* reader, int eye, const std::string& utf8
         oculant_capture_quality(reader, eye, &reports[0]),
         oculant_image_quality_utf8(utf8.c_str(), &reports[1]),
         oculant_image_quality_utf16(reinterpret_cast<const std::uint16_t*>(utf16.c_str()), &reports[2])};
-    const bool same = std::memcmp(&reports[0], &reports[1], sizeof reports[0]) == 0 &&
-                      std::memcmp(&reports[0], &reports[2], sizeof reports[0]) == 0;
+    const bool same = SameReport(reports[0], reports[1]) && SameReport(reports[0], reports[2]);
     char line[160];
     std::snprintf(line, sizeof line, "%s %d %d %d %s %.1f\n", eye == OCULANT_EYE_LEFT ? "left" : "right",
                   codes[0], codes[1], codes[2], same ? "same" : "differ", reports[0].overall);

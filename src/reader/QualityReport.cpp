@@ -16,7 +16,7 @@ namespace {
 // The largest image read plus room for any header and palette; a longer
 // file is not one of the camera's images.
 constexpr std::uint64_t kMaxFileBytes =
-    static_cast<std::uint64_t>(quality::kMaxImageSide) * quality::kMaxImageSide + 64 * 1024;
+    static_cast<std::uint64_t>(quality::kMaxImageSide) * quality::kMaxImageSide + std::uint64_t{64} * 1024;
 
 enum class FileRead { Ok, Unreadable, TooLarge };
 
