@@ -213,9 +213,9 @@ OCULANT_API size_t oculant_image_path_utf16(const oculant_reader* reader, int ey
 
 /* The quality of one eye's image. The caller sets `size` to
  * sizeof(oculant_quality) before the call, so that later versions can add
- * fields at the end; the library fills only the fields that fit. Positions
- * and lengths are in pixels from the image's top-left corner as shown (x to
- * the right, y down). docs/quality.md defines each measure. */
+ * fields at the end; the library fills only the fields that fit whole.
+ * Positions and lengths are in pixels from the image's top-left corner as
+ * shown (x to the right, y down). docs/quality.md defines each measure. */
 typedef struct oculant_quality {
     size_t size;
     double overall;                    /* 0 to 100; see docs/quality.md */
@@ -235,9 +235,9 @@ typedef struct oculant_quality {
 
 /* The quality of the image file at `path` (UTF-8, or UTF-16: wchar_t text on
  * Windows). Returns OCULANT_OK and fills `report`, or a code, `report` then
- * left as it was: OCULANT_ERR_IMAGE_FILE (no such file, or it cannot be
- * read), OCULANT_ERR_IMAGE_FORMAT, OCULANT_ERR_NO_EYE, OCULANT_ERR_NO_MEMORY,
- * or OCULANT_ERR_ARGUMENT (a NULL path or report, or a report whose size is
+ * left as it was: OCULANT_ERR_IMAGE_FILE (no such file, not a file, or it
+ * cannot be read), OCULANT_ERR_IMAGE_FORMAT, OCULANT_ERR_NO_EYE,
+ * OCULANT_ERR_NO_MEMORY, or OCULANT_ERR_ARGUMENT (a NULL path or report, or a report whose size is
  * below offsetof(oculant_quality, overall) + sizeof(double)). The code is
  * returned only: oculant_last_error does not change. Any thread, any number
  * at once; the camera is not involved. */

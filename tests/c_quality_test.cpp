@@ -70,6 +70,7 @@ struct FileCase {
     const char* bytes; // nullptr: no file at all
     std::size_t size;
     int code;
+    bool folder = false; // a folder of that name in the file's place
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
@@ -78,6 +79,7 @@ void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 // here each kind of refusal reaches the caller as its code.
 const FileCase kFiles[] = {
     {"missing", nullptr, 0, OCULANT_ERR_IMAGE_FILE},
+    {"a_folder", nullptr, 0, OCULANT_ERR_IMAGE_FILE, true},
     {"zero_bytes", "", 0, OCULANT_ERR_IMAGE_FORMAT},
     {"text", "not an image\n", 13, OCULANT_ERR_IMAGE_FORMAT},
     {"header_cut_short", "BM\x36\x04\x00\x00\x00\x00", 8, OCULANT_ERR_IMAGE_FORMAT},
@@ -88,7 +90,10 @@ class CQualityFileTest : public ::testing::TestWithParam<FileCase> {};
 TEST_P(CQualityFileTest, RefusesWhatItCannotReadAndLeavesTheReportAlone) {
     const FileCase& c = GetParam();
     const fs::path file = ExecutableFolder() / (std::string("quality ") + c.name + ".bmp");
-    fs::remove(file);
+    fs::remove_all(file);
+    if (c.folder) {
+        fs::create_directory(file);
+    }
     if (c.bytes != nullptr) {
         std::ofstream(file, std::ios::binary).write(c.bytes, static_cast<std::streamsize>(c.size));
     }
@@ -99,7 +104,7 @@ TEST_P(CQualityFileTest, RefusesWhatItCannotReadAndLeavesTheReportAlone) {
     const std::u16string wide = file.u16string();
     EXPECT_EQ(oculant_image_quality_utf16(reinterpret_cast<const uint16_t*>(wide.c_str()), &report), c.code);
     EXPECT_TRUE(SameReport(report, untouched));
-    fs::remove(file);
+    fs::remove_all(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CQualityFileTest, ::testing::ValuesIn(kFiles),
@@ -186,17 +191,22 @@ TEST_F(CQualityTest, AnEarlierVersionsSmallerReportGetsOnlyTheFieldsThatFit) {
     ASSERT_EQ(oculant_collect(reader.get(), OCULANT_EYE_LEFT, 5), 1);
     oculant_quality full = Filled(-7);
     ASSERT_EQ(oculant_capture_quality(reader.get(), OCULANT_EYE_LEFT, &full), OCULANT_OK);
-    // A host built when the report ended at the sharpness.
+    // A host built when the report ended at the sharpness, and sizes that
+    // end inside a field, which is then not written at all.
     const std::size_t older = offsetof(oculant_quality, sharpness) + sizeof(double);
-    oculant_quality report = Filled(-7, older);
-    ASSERT_EQ(oculant_capture_quality(reader.get(), OCULANT_EYE_LEFT, &report), OCULANT_OK);
-    EXPECT_EQ(report.size, older) << "the size stays the caller's";
-    for (const auto field : kQualityFields) {
-        if (FieldEnd(field) <= older) {
-            EXPECT_EQ(report.*field, full.*field) << "at byte " << FieldEnd(field);
-        } else {
-            EXPECT_EQ(report.*field, -7)
-                << "a field past the caller's size is written, at byte " << FieldEnd(field);
+    for (const std::size_t size :
+         {older, older + 4, offsetof(oculant_quality, overall) + 12, sizeof(oculant_quality) - 1}) {
+        oculant_quality report = Filled(-7, size);
+        ASSERT_EQ(oculant_capture_quality(reader.get(), OCULANT_EYE_LEFT, &report), OCULANT_OK) << size;
+        EXPECT_EQ(report.size, size) << "the size stays the caller's";
+        for (const auto field : kQualityFields) {
+            if (FieldEnd(field) <= size) {
+                EXPECT_EQ(report.*field, full.*field)
+                    << "size " << size << ", field ending at " << FieldEnd(field);
+            } else {
+                EXPECT_EQ(report.*field, -7)
+                    << "size " << size << ": a field past it is written, ending at " << FieldEnd(field);
+            }
         }
     }
 }

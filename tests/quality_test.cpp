@@ -477,6 +477,29 @@ TEST(IrisQualityTest, SharpnessFallsAsTheBlurGrows) {
 }
 
 // The kernel sums to zero: a grey offset over the whole image is no sharper.
+// The sensor's noise is no focus: an unfocused eye stays unfocused, and
+// unusable, however noisy; a focused one keeps its sharpness.
+TEST(IrisQualityTest, NoiseNeitherSharpensNorBlursTheImage) {
+    double quiet = -1; // the focused eye's sharpness without noise
+    for (const int noise : {0, 8, 14, 20}) {
+        SySimEye focused = sim::DefaultEye(true);
+        focused.noise = noise;
+        SySimEye unfocused = focused;
+        unfocused.blur = 60;
+        // A large eye, which nothing else keeps from scoring.
+        unfocused.pupilRadius = 55;
+        unfocused.irisRadius = 140;
+        Report sharp;
+        Report blurred;
+        ASSERT_EQ(Assess(Picture(focused), sharp), Outcome::Ok) << "noise " << noise;
+        ASSERT_EQ(Assess(Picture(unfocused), blurred), Outcome::Ok) << "noise " << noise;
+        quiet = quiet < 0 ? sharp.sharpness : quiet;
+        EXPECT_NEAR(sharp.sharpness, quiet, 3) << "noise " << noise;
+        EXPECT_LT(blurred.sharpness, 10) << "noise " << noise;
+        EXPECT_LT(blurred.overall, 60) << "noise " << noise;
+    }
+}
+
 TEST(IrisQualityTest, SharpnessIgnoresAGreyOffset) {
     SySimEye eye = sim::DefaultEye(true);
     eye.noise = 0;

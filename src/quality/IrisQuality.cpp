@@ -413,6 +413,37 @@ bool RayMean(const View& v, double cx, double cy, const Ray& ray, double a, doub
     return true;
 }
 
+// The standard deviation of the image's white noise, from the median of
+// the absolute response to the 3 x 3 kernel 1 -2 1 / -2 4 -2 / 1 -2 1, which
+// cancels every plane and most of an edge's grey (Immerkaer's operator; its
+// response to noise of deviation s has deviation 6 s). Taken at every 4th
+// row and column: the median of the few edges there leaves it alone.
+double SensorNoise(const View& v) {
+    std::array<int, 4 * 255 * 4 + 1> counts{};
+    int samples = 0;
+    for (int y = 1; y + 1 < v.h; y += 4) {
+        const std::uint8_t* up = v.p + static_cast<std::size_t>(y - 1) * v.w;
+        const std::uint8_t* at = up + v.w;
+        const std::uint8_t* down = at + v.w;
+        for (int x = 1; x + 1 < v.w; x += 4) {
+            const int corners = up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1];
+            const int sides = up[x] + down[x] + at[x - 1] + at[x + 1];
+            const int response = corners - 2 * sides + 4 * at[x];
+            ++counts[static_cast<std::size_t>(response < 0 ? -response : response)];
+            ++samples;
+        }
+    }
+    int seen = 0;
+    for (std::size_t level = 0; level < counts.size(); ++level) {
+        seen += counts[level];
+        if (2 * seen >= samples) {
+            constexpr double kHalfNormalMedian = 0.6745;
+            return static_cast<double>(level) / (6 * kHalfNormalMedian);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 Outcome Assess(const GreyImage& image, Report& report) {
@@ -969,7 +1000,8 @@ Outcome Assess(const GreyImage& image, Report& report) {
     }
 
     // Sharpness: an 8 x 8 kernel (-1 everywhere, +3 on its central 4 x 4,
-    // so it sums to 0), at every 4th row and column, its response's power.
+    // so it sums to 0), at every 4th row and column, its response's power
+    // less what the noise gives it.
     // Along a row of positions each 8 x 4 block is summed once and serves
     // the two windows that hold it.
     double power = 0;
@@ -999,7 +1031,13 @@ Outcome Assess(const GreyImage& image, Report& report) {
                 left = right;
             }
         }
-        power = positions > 0 ? std::sqrt(sumSquares / positions) : 0;
+        // The sensor's noise, white, adds its variance times the kernel's
+        // sum of squares (16 x 9 + 48 = 192) to the response's: that is no
+        // focus, and an unfocused image would read as sharp through it.
+        constexpr double kKernelSquares = 192;
+        const double sensor = SensorNoise(v);
+        const double focus = positions > 0 ? sumSquares / positions - kKernelSquares * sensor * sensor : 0;
+        power = std::sqrt(std::max(0.0, focus));
     }
     constexpr double kSharpnessHalf = 150; // the response's RMS that scores 50
     const double sharpness = 100 * power * power / (power * power + kSharpnessHalf * kSharpnessHalf);

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <new>
+#include <system_error>
 #include <vector>
 
 namespace Oculant {
@@ -21,6 +23,12 @@ constexpr std::uint64_t kMaxFileBytes =
 enum class FileRead { Ok, Unreadable, TooLarge };
 
 FileRead ReadWholeFile(const platform::NativePath& path, std::vector<std::uint8_t>& bytes) {
+    // Only a file: a folder reads as nothing, and opening a pipe or a device
+    // could wait for a writer for good.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(path), error)) {
+        return FileRead::Unreadable;
+    }
     std::ifstream file;
     platform::OpenFile(file, path, std::ios::binary | std::ios::ate);
     if (!file) {
@@ -62,13 +70,15 @@ oculant_quality Translated(const quality::Report& from) {
     return to;
 }
 
-// The fields after `size` that fit in the caller's report; `size` stays
-// the caller's.
+// The fields after `size` that fit whole in the caller's report; `size`
+// stays the caller's, and a field the size cuts through is not written.
 void CopyFitting(const oculant_quality& full, oculant_quality& report) {
     const std::size_t start = offsetof(oculant_quality, overall);
-    const std::size_t end = report.size < sizeof(oculant_quality) ? report.size : sizeof(oculant_quality);
+    const std::size_t room =
+        (report.size < sizeof(oculant_quality) ? report.size : sizeof(oculant_quality)) - start;
     std::memcpy(reinterpret_cast<unsigned char*>(&report) + start,
-                reinterpret_cast<const unsigned char*>(&full) + start, end - start);
+                reinterpret_cast<const unsigned char*>(&full) + start,
+                room / sizeof(double) * sizeof(double));
 }
 
 } // namespace
