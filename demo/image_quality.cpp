@@ -15,14 +15,43 @@
 
 namespace {
 
+#if defined(_WIN32)
+std::wstring FromOem(const std::string& text) {
+    const int length = static_cast<int>(text.size());
+    const int size = MultiByteToWideChar(CP_OEMCP, 0, text.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    MultiByteToWideChar(CP_OEMCP, 0, text.data(), length, wide.data(), size);
+    return wide;
+}
+
+// The image of that name in the images folder beside this executable, where
+// the camera saves it: the OEM path cannot name a folder whose name holds a
+// character the code page lacks, but the file's own name is ASCII.
+std::wstring BesideThisExecutable(const std::string& hostPath) {
+    std::wstring exe(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+    exe.resize(length < exe.size() ? length : 0);
+    const std::size_t folderEnd = exe.find_last_of(L'\\');
+    const std::size_t nameStart = hostPath.find_last_of('\\');
+    if (folderEnd == std::wstring::npos || nameStart == std::string::npos) {
+        return std::wstring();
+    }
+    return exe.substr(0, folderEnd + 1) + L"images\\" + FromOem(hostPath.substr(nameStart + 1));
+}
+
+int QualityOfWide(const std::wstring& path, oculant_quality& report) {
+    return oculant_image_quality_utf16(reinterpret_cast<const std::uint16_t*>(path.c_str()), &report);
+}
+#endif
+
 int QualityOf(const std::string& hostPath, oculant_quality& report) {
 #if defined(_WIN32)
-    // The path is in the OEM code page: as wide text it names the same file.
-    const int length = static_cast<int>(hostPath.size());
-    const int size = MultiByteToWideChar(CP_OEMCP, 0, hostPath.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    MultiByteToWideChar(CP_OEMCP, 0, hostPath.data(), length, wide.data(), size);
-    return oculant_image_quality_utf16(reinterpret_cast<const std::uint16_t*>(wide.c_str()), &report);
+    // The path is in the OEM code page: as wide text it names the same file,
+    // unless the code page lost a character of it.
+    const int code = QualityOfWide(FromOem(hostPath), report);
+    const std::wstring beside =
+        code == OCULANT_ERR_IMAGE_FILE ? BesideThisExecutable(hostPath) : std::wstring();
+    return beside.empty() ? code : QualityOfWide(beside, report);
 #else
     return oculant_image_quality_utf8(hostPath.c_str(), &report);
 #endif

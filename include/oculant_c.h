@@ -80,7 +80,7 @@ extern "C" {
  * apart. oculant_error_message describes each code, oculant_error_name
  * names it. */
 #define OCULANT_OK 0
-#define OCULANT_ERR_EYE_MODE 50001   /* the eye mode is not LEFT, RIGHT or BOTH */
+#define OCULANT_ERR_EYE_MODE 50001   /* the eye mode is not LEFT, RIGHT or BOTH (a report's: LEFT, RIGHT) */
 #define OCULANT_ERR_IMAGE_FILE 50002 /* the camera reported success, but an image is missing or empty */
 #define OCULANT_ERR_TIMEOUT 50003    /* no completion from the camera within the time-out */
 #define OCULANT_ERR_BUSY 50004       /* init or collect while a capture or an init runs */

@@ -83,6 +83,17 @@ check "bad eye mode" 1 "" 'eye mode 7 is not .*\(error 50001\)$' $fast -- --eye 
 # The quality of what the camera saw, under each path.
 quality='^  quality: none, no pupil or no iris was found in the image \(error 50015\)$' \
     check "a closed eye has no quality" 0 "$left"$'\n'"$right" '' $fast SYUIRIS_SIM_EYE=kind=closed --
+# From a folder whose name code page 437 cannot write: the path the class
+# hands over loses those characters, the quality report must not.
+odd="$scratch/Łódź 表示"
+mkdir -p "$odd" && cp "$demo" "$(dirname "$demo")/Oculant.dll" "$(dirname "$demo")/SyUIris.dll" "$odd/"
+odd_out=$(env $fast "$wine_run" "$odd/$(basename "$demo")" --eye left 2>&1 </dev/null | tr -d '\r')
+if grep -Eq '^  quality: [0-9]+ of 100$' <<<"$odd_out"; then
+    pass_case "the quality from a folder code page 437 cannot write"
+else
+    fail_case "the quality from a folder code page 437 cannot write" "no score"
+    echo "  output: $odd_out"
+fi
 check "image missing" 1 "" 'image is missing or empty \(error 50002\)$' $fast SYUIRIS_SIM_IMAGES=none --
 check "failed completion" 1 "" 'failure \(error 12\)$' $fast SYUIRIS_SIM_STATUS=-12 --
 check "refused initialisation" 1 "" 'could not be initialised \(error 5\)$' \

@@ -195,9 +195,11 @@ struct ErrorText {
 
 constexpr ErrorText kErrorTexts[] = {
     {OCULANT_OK, "OCULANT_OK", "no error"},
-    {OCULANT_ERR_EYE_MODE, "OCULANT_ERR_EYE_MODE", "the eye mode is not left, right or both"},
+    {OCULANT_ERR_EYE_MODE, "OCULANT_ERR_EYE_MODE",
+     "the eye mode is not left, right or both (for a quality report: the eye is not left or right)"},
     {OCULANT_ERR_IMAGE_FILE, "OCULANT_ERR_IMAGE_FILE",
-     "the camera reported success, but an image is missing or empty"},
+     "the camera reported success, but an image is missing or empty (for a quality report: there is no "
+     "such image, or its file cannot be read)"},
     {OCULANT_ERR_TIMEOUT, "OCULANT_ERR_TIMEOUT", "no completion from the camera within the time-out"},
     {OCULANT_ERR_BUSY, "OCULANT_ERR_BUSY", "a capture or an initialisation is already running"},
     {OCULANT_ERR_NO_MEMORY, "OCULANT_ERR_NO_MEMORY", "memory ran out"},
