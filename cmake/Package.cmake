@@ -10,10 +10,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/bindings/python/README.md DESTINATION bindin
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/dotnet/Oculant.cs ${PROJECT_SOURCE_DIR}/bindings/dotnet/README.md
   DESTINATION bindings/dotnet COMPONENT Bindings)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT Documentation)
-# The probe's guide travels with the probe; the pages about building and
-# testing this project stay in the repository.
+# The probe's guide travels with the probe, the quality report's with the
+# header that points to it; the pages about building and testing this
+# project stay in the repository.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/probe.md ${PROJECT_SOURCE_DIR}/docs/packaging.md
-  ${PROJECT_SOURCE_DIR}/docs/design.md DESTINATION docs COMPONENT Documentation)
+  ${PROJECT_SOURCE_DIR}/docs/design.md ${PROJECT_SOURCE_DIR}/docs/quality.md DESTINATION docs COMPONENT Documentation)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Oculant)
