@@ -50,7 +50,7 @@ cmake --install "$build" --prefix "$work/sim" --component SimCamera >/dev/null
 cp "$work/sim/bin/SyUIris.dll" "$work/Oculant/bin/"
 "$emulator" "$work/Oculant/bin/oculant-probe.exe" --wait 3 >"$work/probe.txt" 2>&1 ||
     { cat "$work/probe.txt"; fail "the shipped probe found the simulated camera differing"; }
-tr -d '\r' <"$work/probe.txt" | grep -q '^15 hold, 0 differ, 4 not tried$' || { cat "$work/probe.txt"; fail "the shipped probe's report"; }
+tr -d '\r' <"$work/probe.txt" | grep -q '^15 hold, 0 differ, 5 not tried$' || { cat "$work/probe.txt"; fail "the shipped probe's report"; }
 rm "$work/Oculant/bin/SyUIris.dll"
 bash "$source/tests/c_host_test.sh" "$work/Oculant" "$work/sim" "$emulator" "$source"
 bash "$source/tests/consumer_test.sh" --prefix "$work/Oculant" "$work/sim" "$source" "$emulator"

@@ -430,21 +430,24 @@ bool Within(int value, int low, int high) { return value >= low && value <= high
 
 } // namespace
 
-// Positions as far out as a frame's size beyond each edge.
-const EyeField kEyeFields[12] = {
-    {"pupil_x", &SySimEye::pupilX, -kImageWidth, 2 * kImageWidth},
-    {"pupil_y", &SySimEye::pupilY, -kImageHeight, 2 * kImageHeight},
-    {"pupil_r", &SySimEye::pupilRadius, 2, 399},
-    {"iris_x", &SySimEye::irisX, -kImageWidth, 2 * kImageWidth},
-    {"iris_y", &SySimEye::irisY, -kImageHeight, 2 * kImageHeight},
-    {"iris_r", &SySimEye::irisRadius, 3, 400},
-    {"upper_lid", &SySimEye::upperLid, 0, 100},
-    {"lower_lid", &SySimEye::lowerLid, 0, 100},
-    {"lashes", &SySimEye::lashes, 0, 200},
-    {"reflections", &SySimEye::reflections, 0, 8},
-    {"blur", &SySimEye::blur, 0, 100},
-    {"noise", &SySimEye::noise, 0, 64},
-};
+const std::array<EyeField, 12>& EyeFields() {
+    // Positions as far out as a frame's size beyond each edge.
+    static const std::array<EyeField, 12> fields = {{
+        {"pupil_x", &SySimEye::pupilX, -kImageWidth, 2 * kImageWidth},
+        {"pupil_y", &SySimEye::pupilY, -kImageHeight, 2 * kImageHeight},
+        {"pupil_r", &SySimEye::pupilRadius, 2, 399},
+        {"iris_x", &SySimEye::irisX, -kImageWidth, 2 * kImageWidth},
+        {"iris_y", &SySimEye::irisY, -kImageHeight, 2 * kImageHeight},
+        {"iris_r", &SySimEye::irisRadius, 3, 400},
+        {"upper_lid", &SySimEye::upperLid, 0, 100},
+        {"lower_lid", &SySimEye::lowerLid, 0, 100},
+        {"lashes", &SySimEye::lashes, 0, 200},
+        {"reflections", &SySimEye::reflections, 0, 8},
+        {"blur", &SySimEye::blur, 0, 100},
+        {"noise", &SySimEye::noise, 0, 64},
+    }};
+    return fields;
+}
 
 SySimEye DefaultEye(bool leftEye) {
     SySimEye eye{};
@@ -467,7 +470,7 @@ bool EyeValid(const SySimEye& eye) {
     if (!Within(eye.kind, SYSIM_EYE_OPEN, SYSIM_EYE_NOISE) || eye.pupilRadius >= eye.irisRadius) {
         return false;
     }
-    for (const EyeField& field : kEyeFields) {
+    for (const EyeField& field : EyeFields()) {
         if (!Within(eye.*field.member, field.low, field.high)) {
             return false;
         }

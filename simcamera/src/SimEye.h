@@ -12,6 +12,7 @@
 
 #include "SyUIrisSim.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,7 +34,10 @@ struct EyeField {
     int SySimEye::*member;
     int low, high;
 };
-extern const EyeField kEyeFields[12];
+// A function, not an array: the tests link this library beside the camera's
+// shared library, which holds it too, and one global twice in a process is
+// an ODR violation that AddressSanitizer stops at.
+const std::array<EyeField, 12>& EyeFields();
 
 // Each side's default eye, as SySim_DefaultEye gives it.
 SySimEye DefaultEye(bool leftEye);

@@ -83,7 +83,7 @@ std::string Listed(const char* const* first, const char* const* last) {
 // eyes. What the value should have been when it cannot be read, else empty.
 std::string ReadEyes(std::string_view text, SySimEye& left, SySimEye& right) {
     std::vector<const char*> names{"kind"};
-    for (const EyeField& field : kEyeFields) {
+    for (const EyeField& field : EyeFields()) {
         names.push_back(field.name);
     }
     names.push_back("seed");
@@ -119,9 +119,9 @@ std::string ReadEyes(std::string_view text, SySimEye& left, SySimEye& right) {
             left.seed = right.seed = static_cast<unsigned>(seed);
             continue;
         }
-        const auto* field = std::find_if(std::begin(kEyeFields), std::end(kEyeFields),
+        const auto* field = std::find_if(EyeFields().begin(), EyeFields().end(),
                                          [&](const EyeField& f) { return name == f.name; });
-        if (field == std::end(kEyeFields)) {
+        if (field == EyeFields().end()) {
             return "names among " + allNames;
         }
         int number = 0;
