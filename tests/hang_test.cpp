@@ -163,6 +163,11 @@ TEST_P(HungCallTest, GivenUpWithinTheBoundOthersRefusedThenTheReaderWorksAgain) 
     SySim_ReleaseHang();
     ASSERT_TRUE(Recovers(*reader));
     EXPECT_EQ(oculant_sdk_stuck(), 0);
+    // The released enrollment, ended by the recovering Init's close, may
+    // deliver its failed completion after the close returns; a capture
+    // started before it arrives would take it for its own (the close's race
+    // with the next capture, which design.md names, not this test's subject).
+    ASSERT_EQ(SySim_WaitIdle(10000), 1) << "the completion of the enrollment the close ended";
     ExpectACaptureWithItsOwnImages();
 }
 
