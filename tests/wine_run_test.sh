@@ -15,6 +15,9 @@ chmod +x "$work/wine-run"
 mkdir -p "$work/prefix" && touch "$work/prefix/.oculant-ready"
 printf '#!/bin/sh\nexit 1\n' >"$work/bin/wineserver"
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/wineboot"
+# Executable, or the search finds Wine's own, which boots a prefix and
+# leaves its server and services running.
+chmod +x "$work/bin/wineserver" "$work/bin/wineboot"
 # The stand-in: each call takes the next "status delay" line of the script.
 cat >"$work/bin/wine" <<'STANDIN'
 #!/bin/sh
@@ -56,4 +59,10 @@ check "a DLL not found is started again" '53 0.2\n0 0\n' 0 2
 check "a fast failure that comes back fails" '3 0\n3 0\n' 3 2
 check "a program that ran and failed fails once" '1 0.1\n0 0\n' 1 1
 check "a success runs once" '0 0\n' 0 1
+# Only the stand-ins ran: Wine's own would have made the prefix's devices.
+if [ -e "$work/prefix/dosdevices" ]; then
+    fail_case "only the stand-ins run" "Wine's own tools made a prefix in $work/prefix"
+else
+    pass_case "only the stand-ins run"
+fi
 finish
