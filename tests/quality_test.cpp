@@ -288,6 +288,20 @@ double HistogramEntropy(const GreyImage& image) {
     return bits;
 }
 
+// The geometric measures of the circles as drawn, by their definitions.
+double DrawnConcentricity(const SySimEye& e) {
+    const double offset = std::hypot(e.irisX - e.pupilX, e.irisY - e.pupilY);
+    return 100 * std::clamp(1 - offset / e.irisRadius, 0.0, 1.0);
+}
+
+double DrawnMarginAdequacy(const SySimEye& e) {
+    const double r = e.irisRadius;
+    const double least =
+        std::min({(e.irisX - r) / (0.6 * r), (sim::kImageWidth - 1 - e.irisX - r) / (0.6 * r),
+                  (e.irisY - r) / (0.2 * r), (sim::kImageHeight - 1 - e.irisY - r) / (0.2 * r)});
+    return 100 * std::clamp(least, 0.0, 1.0);
+}
+
 struct EyeCase {
     const char* name;
     SySimEye eye;
@@ -316,6 +330,21 @@ TEST_P(SimulatedEyeTest, CirclesAndUsableAreaAsDrawn) {
     EXPECT_DOUBLE_EQ(report.greyScaleUtilisation, HistogramEntropy(image));
     EXPECT_NEAR(report.irisDiameter, 2.0 * eye.irisRadius, 4);
     EXPECT_NEAR(report.pupilIrisRatio, 100.0 * eye.pupilRadius / eye.irisRadius, 3);
+    // As far off as circles within their tolerance can make them: each
+    // centre 2 px (or the case's), the iris's edge 2 px further.
+    const double centres = 2 + GetParam().irisCentreTolerance;
+    EXPECT_NEAR(report.irisPupilConcentricity, DrawnConcentricity(eye), 100 * centres / eye.irisRadius);
+    EXPECT_NEAR(report.marginAdequacy, DrawnMarginAdequacy(eye),
+                100 * (GetParam().irisCentreTolerance + 2) / (0.2 * eye.irisRadius));
+    // Round where no lid crosses the pupil: a lid's edge across it is part of
+    // the boundary found, and rightly lowers the measure.
+    const double upperLidEdge = eye.irisY - eye.irisRadius + eye.upperLid / 50.0 * eye.irisRadius;
+    const double lowerLidEdge = eye.irisY + eye.irisRadius - eye.lowerLid / 50.0 * eye.irisRadius;
+    if (upperLidEdge < eye.pupilY - eye.pupilRadius && lowerLidEdge > eye.pupilY + eye.pupilRadius) {
+        EXPECT_GE(report.pupilBoundaryCircularity, 50) << "the pupil is drawn round";
+    }
+    EXPECT_GT(report.irisPupilContrast, 30) << "the pupil is drawn far darker than the iris";
+    EXPECT_GT(report.irisScleraContrast, 5) << "the sclera is drawn brighter than the iris";
     EXPECT_GE(report.overall, 0);
     EXPECT_LE(report.overall, 100);
 }
