@@ -75,6 +75,13 @@ enum ErrorCode : int {
     // The images folder beside the executable cannot be made, or no file can
     // be created in it (InitIris, after the SDK's initialisation).
     IRIS_ERR_IMAGE_FOLDER = 50013,
+    // Returned by the C interface's quality reports (oculant_image_quality_utf8
+    // and the others), never recorded on a reader: the file is not an image
+    // the library reads; no pupil or iris was found in it; a NULL pointer, or
+    // a report too small to hold the overall score.
+    IRIS_ERR_IMAGE_FORMAT = 50014,
+    IRIS_ERR_NO_EYE = 50015,
+    IRIS_ERR_ARGUMENT = 50016,
 };
 
 // The result of a capture. The library fills only the two paths; the buffers

@@ -35,7 +35,10 @@ static_assert(OCULANT_ERR_EYE_MODE == Oculant::IRIS_ERR_EYE_MODE &&
                   OCULANT_ERR_SDK_FAILED == Oculant::IRIS_ERR_SDK_FAILED &&
                   OCULANT_ERR_NOT_ACTIVE == Oculant::IRIS_ERR_NOT_ACTIVE &&
                   OCULANT_ERR_NOT_INITIALISED == Oculant::IRIS_ERR_NOT_INITIALISED &&
-                  OCULANT_ERR_IMAGE_FOLDER == Oculant::IRIS_ERR_IMAGE_FOLDER,
+                  OCULANT_ERR_IMAGE_FOLDER == Oculant::IRIS_ERR_IMAGE_FOLDER &&
+                  OCULANT_ERR_IMAGE_FORMAT == Oculant::IRIS_ERR_IMAGE_FORMAT &&
+                  OCULANT_ERR_NO_EYE == Oculant::IRIS_ERR_NO_EYE &&
+                  OCULANT_ERR_ARGUMENT == Oculant::IRIS_ERR_ARGUMENT,
               "the C codes are the C++ ones");
 
 struct oculant_reader {
