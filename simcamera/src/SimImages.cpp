@@ -18,23 +18,40 @@ namespace {
 class BmpCache {
   public:
     std::shared_ptr<const std::string> Get(const SySimEye& eye) {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        if (auto bmp = Find(eye)) {
+            return bmp;
+        }
+        // Drawn outside the lock: another eye's save need not wait for it.
+        // Two threads that draw the same eye at once keep the first picture.
+        auto drawn = std::make_shared<const std::string>(EyeBmp(eye));
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (auto bmp = FindLocked(eye)) {
+            return bmp;
+        }
+        if (m_entries.size() == kCapacity) {
+            m_entries.pop_front();
+        }
+        m_entries.emplace_back(eye, drawn);
+        return drawn;
+    }
+
+  private:
+    std::shared_ptr<const std::string> Find(const SySimEye& eye) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return FindLocked(eye);
+    }
+    std::shared_ptr<const std::string> FindLocked(const SySimEye& eye) const {
         for (const auto& [cached, bmp] : m_entries) {
             if (std::memcmp(&cached, &eye, sizeof eye) == 0) {
                 return bmp;
             }
         }
-        if (m_entries.size() == kCapacity) {
-            m_entries.pop_front();
-        }
-        m_entries.emplace_back(eye, std::make_shared<const std::string>(EyeBmp(eye)));
-        return m_entries.back().second;
+        return nullptr;
     }
 
-  private:
     static constexpr std::size_t kCapacity = 8;
     std::mutex m_mutex;
-    std::deque<std::pair<SySimEye, std::shared_ptr<const std::string>>> m_entries;
+    std::deque<std::pair<SySimEye, std::shared_ptr<const std::string>>> m_entries; // m_mutex
 };
 
 void SaveOne(bool leftEye, SySimImages kind, const SySimEye& eye) {
