@@ -267,11 +267,8 @@ std::optional<Hold> Settings::TakeHold(const char* operation) {
         return Hold{};
     }
     if (!IsOperationName(named)) {
-        std::string expected = "one of ";
-        for (const char* name : kOperations) {
-            expected += std::string(name == kOperations[0] ? "" : ", ") + name;
-        }
-        ReportUnreadable("SYUIRIS_SIM_HANG", named, expected, kEveryCall);
+        ReportUnreadable("SYUIRIS_SIM_HANG", named,
+                         "one of " + Listed(std::begin(kOperations), std::end(kOperations)), kEveryCall);
         return std::nullopt;
     }
     if (named != operation) {
