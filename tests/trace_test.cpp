@@ -105,6 +105,7 @@ TEST(TraceLinesTest, WhatIsWrittenReadsBackTheSame) {
     completion.status = -4;
     completion.enroll = 4;
     completion.delay = 1500000;
+    completion.after = 5;
     trace::Image left;
     left.file = "enroll_left_irisimage_step0.bmp";
     left.present = true;
@@ -147,6 +148,8 @@ TEST(TraceLinesTest, WhatIsWrittenReadsBackTheSame) {
     EXPECT_EQ(got.status, -4);
     EXPECT_EQ(got.enroll, 4);
     EXPECT_EQ(got.delay, 1500000);
+    EXPECT_EQ(got.after, 5);
+    EXPECT_FALSE(read.completions[0].after.has_value());
     ASSERT_EQ(got.images.size(), 2U);
     EXPECT_TRUE(got.images[0].present);
     EXPECT_EQ(got.images[0].size, 308278);
@@ -191,7 +194,8 @@ TEST(TraceReadTest, AnythingButAWellFormedTraceIsRefusedAndSaysWhere) {
                              R"("args":["123"],"result":1,"duration":2})"
                              "\n";
     const auto completion = [](const std::string& images) {
-        return R"({"event":"completion","t":9,"thread":2,"kind":"both","status":1,"enroll":0,"delay":5,"images":)" +
+        return R"({"event":"completion","t":9,"thread":2,"kind":"both","status":1,"enroll":0,"delay":5,"after":0,)"
+               R"("images":)" +
                images + "}\n";
     };
     const std::vector<RefusalCase> cases = {
@@ -291,7 +295,7 @@ TEST(TraceReadTest, AnythingButAWellFormedTraceIsRefusedAndSaysWhere) {
         {"an unknown kind",
          kHeader + both +
              R"({"event":"completion","t":9,"thread":2,"kind":"left",)"
-             R"("status":1,"enroll":0,"delay":5,"images":[]})"
+             R"("status":1,"enroll":0,"delay":5,"after":0,"images":[]})"
              "\n",
          "\"kind\""},
         {"an image of another name",
@@ -320,6 +324,18 @@ TEST(TraceReadTest, AnythingButAWellFormedTraceIsRefusedAndSaysWhere) {
                         std::string(64, '0') + R"(","copy":null}])"),
          "absent image"},
         {"three images", kHeader + both + completion("[{},{},{}]"), "at most two"},
+        {"a completion before its enroll call",
+         kHeader + both +
+             R"({"event":"completion","t":9,"thread":2,"kind":"both","status":1,"enroll":0,"delay":5,)"
+             R"("after":null,"images":[]})"
+             "\n",
+         "\"after\""},
+        {"a completion after a call not in the trace",
+         kHeader + both +
+             R"({"event":"completion","t":9,"thread":2,"kind":"both","status":1,"enroll":0,"delay":5,)"
+             R"("after":3,"images":[]})"
+             "\n",
+         "call 3, which is not in the trace"},
     };
     for (const RefusalCase& c : cases) {
         trace::Trace read;

@@ -354,7 +354,7 @@ bool ReadCall(Fields& fields, Trace& out) {
 bool ReadCompletion(Fields& fields, Trace& out, std::string& error) {
     Completion completion;
     std::string kind;
-    if (!fields.Exactly({"event", "t", "thread", "kind", "status", "enroll", "delay", "images"}) ||
+    if (!fields.Exactly({"event", "t", "thread", "kind", "status", "enroll", "delay", "after", "images"}) ||
         !fields.Int("t", 0, kMaxTime, completion.t) || !fields.Unsigned("thread", completion.thread) ||
         !fields.Text("kind", kind) || !fields.Int32("status", completion.status) ||
         !fields.Int("delay", 0, kMaxTime, completion.delay)) {
@@ -370,6 +370,16 @@ bool ReadCompletion(Fields& fields, Trace& out, std::string& error) {
             return false;
         }
         completion.enroll = enroll;
+    }
+    if (!fields["after"].IsNull()) {
+        long long after = 0;
+        if (!fields.Int("after", 0, kMaxTime, after)) {
+            return false;
+        }
+        completion.after = after;
+    }
+    if (completion.enroll && (!completion.after || *completion.after < *completion.enroll)) {
+        return fields.Fail("\"after\" is not a call at or after its enroll call");
     }
     const Value& images = fields["images"];
     if (!images.IsArray() || images.Size() > 2) {
@@ -423,6 +433,12 @@ bool CheckOrder(Trace& out, std::string& error) {
                        !IsEnroll(out.calls[static_cast<std::size_t>(*enroll)].op))) {
             error = "completion " + std::to_string(i) + " names call " + std::to_string(*enroll) +
                     ", which is not an enroll call of the trace";
+            return false;
+        }
+        const std::optional<long long> after = out.completions[i].after;
+        if (after && *after >= static_cast<long long>(out.calls.size())) {
+            error = "completion " + std::to_string(i) + " comes after call " + std::to_string(*after) +
+                    ", which is not in the trace";
             return false;
         }
     }
@@ -505,6 +521,8 @@ std::string CompletionLine(const Completion& completion) {
     AppendMember(line, "enroll");
     line += completion.enroll ? std::to_string(*completion.enroll) : "null";
     AppendInt(line, "delay", completion.delay);
+    AppendMember(line, "after");
+    line += completion.after ? std::to_string(*completion.after) : "null";
     AppendMember(line, "images");
     line += '[';
     for (std::size_t i = 0; i < completion.images.size(); ++i) {

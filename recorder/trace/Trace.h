@@ -75,7 +75,11 @@ struct Completion {
     int status = 0;                  // the handler's fifth argument
     std::optional<long long> enroll; // n of the latest enroll call entered before it, if any
     long long delay = 0;             // microseconds from that call's entry (else the start) to it
-    std::vector<Image> images;       // the files of that call's eyes (both when none)
+    // n of the latest call of any operation entered before it, if any: a
+    // completion may be that call's doing (a stop's, a close's), so a replay
+    // delivers it only after that call.
+    std::optional<long long> after;
+    std::vector<Image> images; // the files of that call's eyes (both when none)
 };
 
 struct Trace {
