@@ -324,6 +324,16 @@ TEST(TraceReadTest, AnythingButAWellFormedTraceIsRefusedAndSaysWhere) {
                         std::string(64, '0') + R"(","copy":null}])"),
          "absent image"},
         {"three images", kHeader + both + completion("[{},{},{}]"), "at most two"},
+        {"an image beyond the bound",
+         kHeader + both +
+             completion(R"([{"file":"enroll_left_irisimage_step0.bmp","size":67108865,"sha256":")" +
+                        std::string(64, '0') + R"(","copy":null}])"),
+         "\"size\""},
+        {"a line feed in an unknown operation's name",
+         kHeader +
+             R"({"event":"call","n":0,"t":5,"thread":1,"op":"Syke\nan","args":[],"result":1,"duration":2})"
+             "\n",
+         R"("Syke\u000aan")"},
         {"a completion before its enroll call",
          kHeader + both +
              R"({"event":"completion","t":9,"thread":2,"kind":"both","status":1,"enroll":0,"delay":5,)"

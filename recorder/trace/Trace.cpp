@@ -68,6 +68,14 @@ void AppendQuoted(std::string& out, std::string_view bytes) {
     out += '"';
 }
 
+// Text from the trace as an error shows it: quoted and escaped as the
+// writer escapes, so that the error stays one line whatever the text holds.
+std::string Quoted(std::string_view text) {
+    std::string quoted;
+    AppendQuoted(quoted, text);
+    return quoted;
+}
+
 void AppendArg(std::string& out, const Arg& arg) {
     switch (arg.kind) {
     case ArgKind::Int:
@@ -142,7 +150,7 @@ class Fields {
                 const std::string name(member.name.GetString(), member.name.GetStringLength());
                 if (std::none_of(names.begin(), names.end(),
                                  [&](const char* known) { return name == known; })) {
-                    return Fail("unknown field \"" + name + "\"");
+                    return Fail("unknown field " + Quoted(name));
                 }
             }
             return Fail("a field given twice");
@@ -231,7 +239,7 @@ constexpr long long kMaxTime = std::numeric_limits<long long>::max();
 bool ReadArgs(Fields& fields, const std::string& op, std::vector<Arg>& args) {
     const Signature* signature = SignatureOf(op);
     if (signature == nullptr) {
-        return fields.Fail("\"op\" is not one of the SDK's operations: " + op);
+        return fields.Fail("\"op\" is not one of the SDK's operations: " + Quoted(op));
     }
     const Value& list = fields["args"];
     if (!list.IsArray() || list.Size() != signature->args.size()) {
@@ -292,7 +300,7 @@ bool ReadImage(const Value& value, Image& image, std::string& error) {
         return false;
     }
     if (image.file != "enroll_left_irisimage_step0.bmp" && image.file != "enroll_right_irisimage_step0.bmp") {
-        return fields.Fail("\"file\" is not one of the two image names: " + image.file);
+        return fields.Fail("\"file\" is not one of the two image names: " + Quoted(image.file));
     }
     image.present = !fields["size"].IsNull();
     if (!image.present) {
@@ -301,7 +309,7 @@ bool ReadImage(const Value& value, Image& image, std::string& error) {
         }
         return true;
     }
-    if (!fields.Int("size", 0, kMaxTime, image.size) || !fields.Text("sha256", image.sha256)) {
+    if (!fields.Int("size", 0, kMaxImageSize, image.size) || !fields.Text("sha256", image.sha256)) {
         return false;
     }
     if (!IsSha256(image.sha256)) {
@@ -314,7 +322,7 @@ bool ReadImage(const Value& value, Image& image, std::string& error) {
         return false;
     }
     if (!IsFileName(image.copy)) {
-        return fields.Fail("\"copy\" is not a file name beside the trace: " + image.copy);
+        return fields.Fail("\"copy\" is not a file name beside the trace: " + Quoted(image.copy));
     }
     return true;
 }
@@ -411,7 +419,7 @@ bool ReadEvent(const Value& object, Trace& out, std::string& error) {
     if (event == "completion") {
         return ReadCompletion(fields, out, error);
     }
-    return fields.Fail("unknown event \"" + event + "\"");
+    return fields.Fail("unknown event " + Quoted(event));
 }
 
 // The calls by n, which must be 0, 1, 2, ... each once; each completion's

@@ -16,6 +16,9 @@ namespace oculant::trace {
 // other version.
 constexpr const char* kFormat = "oculant-sdk-trace";
 constexpr int kVersion = 1;
+// The largest image a trace may record, in bytes: a camera's BMP is a few
+// hundred kilobytes, and a replay writes what the trace says.
+constexpr long long kMaxImageSize = 64LL * 1024 * 1024;
 // What the iris document's client key is written as.
 constexpr const char* kRedacted = "<redacted>";
 // The SDK's ten operations, by their exported names.
