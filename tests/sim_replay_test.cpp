@@ -30,6 +30,10 @@ constexpr const char* kLeftName = "enroll_left_irisimage_step0.bmp";
 constexpr const char* kRightName = "enroll_right_irisimage_step0.bmp";
 constexpr std::chrono::seconds kDeadline{10};
 
+long long Microseconds(Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+}
+
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -228,7 +232,7 @@ TEST_F(ReplayTest, AMatchingReplayAnswersAsRecordedAndDeliversTheCompletions) {
             enrollEntry = entry;
         }
         EXPECT_EQ(Invoke(made[n]), recorded[n].result) << "call " << n << " " << made[n].op;
-        EXPECT_GE(Clock::now() - entry, std::chrono::microseconds(recorded[n].duration)) << "call " << n;
+        EXPECT_GE(Microseconds(Clock::now() - entry), recorded[n].duration) << "call " << n;
     }
     const std::vector<Delivered> delivered = WaitForCompletions(2);
     ASSERT_EQ(SySim_WaitIdle(10000), 1);
@@ -236,10 +240,10 @@ TEST_F(ReplayTest, AMatchingReplayAnswersAsRecordedAndDeliversTheCompletions) {
     EXPECT_FALSE(delivered[0].both);
     EXPECT_EQ(delivered[0].status, -3);
     EXPECT_FALSE(delivered[0].rightImageThere) << "an absent image is removed before the handler";
-    EXPECT_GE(delivered[0].at - start, 20ms);
+    EXPECT_GE(Microseconds(delivered[0].at - start), early.delay);
     EXPECT_TRUE(delivered[1].both);
     EXPECT_EQ(delivered[1].status, 1);
-    EXPECT_GE(delivered[1].at - *enrollEntry, 60ms);
+    EXPECT_GE(Microseconds(delivered[1].at - *enrollEntry), late.delay);
     for (const Delivered& d : delivered) {
         EXPECT_NE(d.threadId, SySim_ThreadId()) << "on the simulator's own thread";
     }
@@ -375,6 +379,7 @@ TEST_F(ReplayTest, ATraceThatCannotBeReadFailsEveryCallAndIsNamedOnce) {
         {"a copy that is not there", withCopy("missing.bmp"), "copy \"missing.bmp\" cannot be read"},
         {"no trace at all", std::string(), "the file is empty"},
     };
+    fs::remove(folder / "good.jsonl");
     ASSERT_EQ(SySim_Replay(Utf8(folder / "good.jsonl").c_str()), 0) << "no such file";
     WriteBytes(folder / "good.jsonl", good);
     ASSERT_EQ(SySim_Replay(Utf8(folder / "good.jsonl").c_str()), 1) << "the cases' base is a good trace";

@@ -43,8 +43,22 @@ trace::Arg TraceArg(const char* op, const Arg& arg) {
     }
 }
 
+// One line whatever it names: a control byte of a path or of a trace's
+// reason is shown as \xNN.
 void WriteLine(const std::string& line) {
-    const std::string text = "SyUIris (simulated): " + line + "\n";
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text = "SyUIris (simulated): ";
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20) {
+            text += "\\x";
+            text += kDigits[byte >> 4];
+            text += kDigits[byte & 0x0F];
+        } else {
+            text += c;
+        }
+    }
+    text += '\n';
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }
