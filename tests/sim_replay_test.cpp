@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -32,6 +33,16 @@ constexpr std::chrono::seconds kDeadline{10};
 
 long long Microseconds(Clock::duration d) {
     return std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+}
+
+std::string HexOf(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        hex += kDigits[static_cast<unsigned char>(c) >> 4];
+        hex += kDigits[static_cast<unsigned char>(c) & 0x0F];
+    }
+    return hex;
 }
 
 std::string ReadBytes(const fs::path& path) {
@@ -220,6 +231,10 @@ TEST_F(ReplayTest, AMatchingReplayAnswersAsRecordedAndDeliversTheCompletions) {
     WriteBytes(ImagesFolder() / kRightName, "an older file");
     fs::remove(ImagesFolder() / kLeftName);
 
+    // Traced as the script's calls are.
+    const fs::path traced = folder / "traced.txt";
+    fs::remove(traced);
+    SetEnvUtf8("SYUIRIS_SIM_TRACE", Utf8(traced).c_str());
     ASSERT_EQ(SySim_Replay(Utf8(file).c_str()), 1);
     std::vector<trace::Call> made = recorded;
     // The host's own key: the recorder never wrote it.
@@ -236,6 +251,7 @@ TEST_F(ReplayTest, AMatchingReplayAnswersAsRecordedAndDeliversTheCompletions) {
     }
     const std::vector<Delivered> delivered = WaitForCompletions(2);
     ASSERT_EQ(SySim_WaitIdle(10000), 1);
+    SetEnv("SYUIRIS_SIM_TRACE", nullptr);
     ASSERT_EQ(delivered.size(), 2u);
     EXPECT_FALSE(delivered[0].both);
     EXPECT_EQ(delivered[0].status, -3);
@@ -268,6 +284,14 @@ TEST_F(ReplayTest, AMatchingReplayAnswersAsRecordedAndDeliversTheCompletions) {
         EXPECT_EQ(calls[n].result, recorded[n].result);
     }
     EXPECT_EQ(calls[2].Text(0), made[2].args[0].text);
+
+    std::vector<std::string> lines = Lines(ReadBytes(traced));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Sykean_EnrollBothIris\t313233", "Sykean_SetEnrollBothCallBack\tset",
+                                        "Sykean_SetEnrollSingleCallBack\tset",
+                                        "Sykean_SetIrisParams\t" + HexOf(made[2].args[0].text), "Sykean_Stop",
+                                        "completion\tboth\t1", "completion\tsingle\t-3"}));
 }
 
 struct MismatchCase {
