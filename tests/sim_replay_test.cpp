@@ -157,7 +157,7 @@ std::string TraceText(std::vector<trace::Call> calls,
 
 // Each case's traces in a folder of their own beside the executable.
 fs::path TraceFolder() {
-    const fs::path folder = ExecutableFolder() / fs::u8path(u8"replay traces \u0141\u00f3d\u017a");
+    fs::path folder = ExecutableFolder() / fs::u8path(u8"replay traces \u0141\u00f3d\u017a");
     fs::create_directories(folder);
     return folder;
 }

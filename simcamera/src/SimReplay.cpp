@@ -186,6 +186,7 @@ Replay::Step Replay::Take(const char* op, const std::vector<Arg>& args, Clock::t
         return step;
     }
     std::vector<trace::Arg> received;
+    received.reserve(args.size());
     for (const Arg& arg : args) {
         received.push_back(TraceArg(op, arg));
     }
