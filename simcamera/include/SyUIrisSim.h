@@ -15,6 +15,8 @@
 // a value it cannot read fails the call with SYSIM_RESULT_BAD_SETTING. The
 // first call of SySim_Reset or of a setter below switches it to this API
 // for good (see there). SYUIRIS_SIM_TRACE=<file> is honoured in both modes.
+// SYUIRIS_SIM_REPLAY=<file> (or SySim_Replay) plays back an SDK trace the
+// recorder wrote instead of the script (see there).
 #ifndef SYUIRIS_SIM_H
 #define SYUIRIS_SIM_H
 
@@ -101,6 +103,21 @@ typedef enum SySimFault {
 // It names the variable and the value in one line on standard error, once per
 // variable and value in the process.
 #define SYSIM_RESULT_BAD_SETTING (-90)
+// The result of a call that a replayed trace does not hold next: another
+// operation, other arguments, or a call past the trace's last one. The first
+// such call is named on standard error in one line ("SyUIris (simulated):
+// replay of <file>: call <n> differs: expected <call>, got <call>", "the
+// trace's end" when there is none); every later call returns it too, without
+// a word, until another trace is loaded or SySim_Reset.
+#define SYSIM_RESULT_REPLAY_MISMATCH (-91)
+// The result of every call while the trace to replay cannot be: the file
+// cannot be read, is not a well-formed trace of the format's version, names
+// an image or a copy that is not a plain file name (a path separator, ':' or
+// ".."), or a copy that cannot be read or whose size or SHA-256 is not the
+// recorded one. Named on standard error in one line ("SyUIris (simulated):
+// replay of <file>: cannot read the trace: <reason>; each call returns
+// -92"), once per file and reason in the process.
+#define SYSIM_RESULT_BAD_TRACE (-92)
 
 enum { SYSIM_ARG_INT = 0, SYSIM_ARG_TEXT = 1, SYSIM_ARG_HANDLER = 2 };
 
@@ -126,7 +143,8 @@ typedef struct SySimCall {
 // SySim_SetNextResult or SySim_SetHang (even with an unknown operation name,
 // though not with a null one), SySim_SetCompletion, SySim_SetStatus,
 // SySim_SetImages, SySim_SetEyeImages, SySim_SetStopStatus, SySim_SetFault,
-// SySim_SetEye (even with an eye it refuses) or SySim_ReleaseHang makes the
+// SySim_SetEye (even with an eye it refuses), SySim_ReleaseHang or
+// SySim_Replay (even with a trace it refuses) makes the
 // simulator stop reading its SYUIRIS_SIM_ variables for the rest of the
 // process: what no setter has set keeps its default, whatever those
 // variables hold, readable or not. SYUIRIS_SIM_TRACE still counts, read at
@@ -196,6 +214,30 @@ SYUIRIS_API double SySim_UsableIrisArea(const SySimEye* eye);
 // SYUIRIS_SIM_HANG_CALLS calls (unset: every one), counted from the
 // operation's first call in the process.
 SYUIRIS_API int SySim_SetHang(const char* operation, int holdMs, int calls);
+// Plays back the SDK trace at traceUtf8Path (UTF-8, any characters), from
+// its first call, instead of the script: each call of the ten operations is
+// checked against the trace's next call (the same operation; integers
+// exactly, texts byte for byte, the iris document's with its client key
+// redacted as the recorder writes it, handlers as set or null) and, when it
+// matches, takes the recorded duration (the camera's lock released, as for a
+// held call; SySim_Reset ends the wait) and returns the recorded result. A
+// handler set so is the one the replayed completions call. Each recorded
+// completion is delivered on the simulator's thread its recorded delay after
+// the entry of the enroll call it follows (after the replay's first call
+// when none): first its images, into the images folder (created if need
+// be), each as recorded: the copy's bytes beside the trace, else a picture
+// of that side's default eye cut or padded with zeros to the recorded size,
+// an absent one removed; then the handler of the recorded kind, if the host
+// set one, with the recorded status. Calls and completions are recorded and
+// traced as the script's are. Hangs and scripted results do not apply while
+// it replays. Returns 1 when the trace is loaded, 0 when it cannot be read
+// (every call then returns SYSIM_RESULT_BAD_TRACE). NULL or "" ends the
+// replay (returns 1); so does SySim_Reset. Completions an earlier replay
+// still owes are dropped. From the environment: SYUIRIS_SIM_REPLAY, read at
+// each call of the ten operations; a value other than the last one read
+// loads that trace and starts over, unset or empty ends the replay.
+SYUIRIS_API int SySim_Replay(const char* traceUtf8Path);
+
 // Releases every held call at once and ends the hang script: no further
 // call is held.
 SYUIRIS_API void SySim_ReleaseHang(void);

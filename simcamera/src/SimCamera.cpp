@@ -129,6 +129,77 @@ int SimCamera::Record(std::unique_lock<std::mutex>& lock, const char* name, Make
     return result;
 }
 
+template <class MakeArgs>
+std::optional<int> SimCamera::Replayed(std::unique_lock<std::mutex>& lock, const char* name,
+                                       MakeArgs makeArgs) {
+    if (m_settings.FromEnvironment()) {
+        FollowReplayVariable();
+    }
+    if (!m_replay.Active()) {
+        return std::nullopt;
+    }
+    const auto entry = std::chrono::steady_clock::now();
+    std::vector<Arg> args = makeArgs();
+    Replay::Step step = m_replay.Take(name, args, entry);
+    for (Replay::Scheduled& scheduled : step.completions) {
+        Pending owed;
+        owed.due = scheduled.due;
+        owed.status = scheduled.completion->status;
+        owed.replayed = std::move(scheduled.completion);
+        m_pending.push_back(std::move(owed));
+        StartServing();
+        m_changed.notify_all();
+    }
+    // It takes as long as it took, the lock released as for a held call, so
+    // that the other calls and the completions go on meanwhile.
+    if (step.played && step.duration.count() > 0) {
+        const unsigned generation = m_generation;
+        m_changed.wait_until(lock, entry + step.duration, [&] { return m_generation != generation; });
+    }
+    if (m_recording) {
+        CallRecord call;
+        call.name = name;
+        call.args = std::move(args);
+        call.result = step.result;
+        call.threadId = platform::CurrentThreadId();
+        Trace(call);
+        m_calls.push_back(std::move(call));
+    }
+    return step.result;
+}
+
+void SimCamera::FollowReplayVariable() {
+    std::string path = platform::EnvironmentText("SYUIRIS_SIM_REPLAY");
+    if (path == m_replayVariable) {
+        return;
+    }
+    m_replayVariable = std::move(path);
+    DropReplayed();
+    if (m_replayVariable.empty()) {
+        m_replay.End();
+    } else {
+        m_replay.Load(m_replayVariable);
+    }
+}
+
+void SimCamera::DropReplayed() {
+    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
+                                   [](const Pending& owed) { return owed.replayed != nullptr; }),
+                    m_pending.end());
+    m_changed.notify_all();
+}
+
+bool SimCamera::LoadReplay(const char* path) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_settings.TakeControl();
+    DropReplayed();
+    if (path == nullptr || *path == '\0') {
+        m_replay.End();
+        return true;
+    }
+    return m_replay.Load(path);
+}
+
 bool SimCamera::HoldCall(std::unique_lock<std::mutex>& lock, const char* operation) {
     const std::optional<Hold> hold = m_settings.TakeHold(operation);
     if (!hold) {
@@ -163,13 +234,12 @@ bool SimCamera::HoldCall(std::unique_lock<std::mutex>& lock, const char* operati
 
 int SimCamera::InitIris(long value, const char* options) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    const auto args = [&] { return std::vector<Arg>{Arg::Int(value), Arg::Text(options)}; };
+    if (const std::optional<int> replayed = Replayed(lock, "Sykean_InitIris", args)) {
+        return *replayed;
+    }
     const bool hangRead = HoldCall(lock, "Sykean_InitIris");
-    const int result = Record(
-        lock, "Sykean_InitIris",
-        [&] {
-            return std::vector<Arg>{Arg::Int(value), Arg::Text(options)};
-        },
-        1, hangRead);
+    const int result = Record(lock, "Sykean_InitIris", args, 1, hangRead);
     if (result >= 1) {
         m_open = true;
     }
@@ -178,6 +248,9 @@ int SimCamera::InitIris(long value, const char* options) {
 
 int SimCamera::CloseIris() {
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (const std::optional<int> replayed = Replayed(lock, "Sykean_CloseIris", NoArgs)) {
+        return *replayed;
+    }
     const bool hangRead = HoldCall(lock, "Sykean_CloseIris");
     const int result = Record(lock, "Sykean_CloseIris", NoArgs, 1, hangRead);
     if (result >= 1) {
@@ -189,25 +262,27 @@ int SimCamera::CloseIris() {
 
 int SimCamera::SetCameraParams(int reserved, const char* json) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    const auto args = [&] { return std::vector<Arg>{Arg::Int(reserved), Arg::Text(json)}; };
+    if (const std::optional<int> replayed = Replayed(lock, "Sykean_SetCameraParams", args)) {
+        return *replayed;
+    }
     const bool hangRead = HoldCall(lock, "Sykean_SetCameraParams");
     Parsed parsed(m_parseBuffer);
     const bool valid = IsFlatStringObject(json, parsed.document);
-    return Record(
-        lock, "Sykean_SetCameraParams",
-        [&] {
-            return std::vector<Arg>{Arg::Int(reserved), Arg::Text(json)};
-        },
-        valid ? 1 : SYSIM_RESULT_BAD_DOCUMENT, hangRead);
+    return Record(lock, "Sykean_SetCameraParams", args, valid ? 1 : SYSIM_RESULT_BAD_DOCUMENT, hangRead);
 }
 
 int SimCamera::SetIrisParams(const char* json) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    const auto args = [&] { return std::vector<Arg>{Arg::Text(json)}; };
+    if (const std::optional<int> replayed = Replayed(lock, "Sykean_SetIrisParams", args)) {
+        return *replayed;
+    }
     const bool hangRead = HoldCall(lock, "Sykean_SetIrisParams");
     Parsed parsed(m_parseBuffer);
     const bool valid = IsFlatStringObject(json, parsed.document);
-    const int result = Record(
-        lock, "Sykean_SetIrisParams", [&] { return std::vector<Arg>{Arg::Text(json)}; },
-        valid ? 1 : SYSIM_RESULT_BAD_DOCUMENT, hangRead);
+    const int result =
+        Record(lock, "Sykean_SetIrisParams", args, valid ? 1 : SYSIM_RESULT_BAD_DOCUMENT, hangRead);
     if (valid && result >= 1) {
         m_save.createImageDir = MemberIsOne(parsed.document, "create_image_dir");
         m_save.saveEnrollImage = MemberIsOne(parsed.document, "save_enroll_img");
@@ -217,11 +292,14 @@ int SimCamera::SetIrisParams(const char* json) {
 
 int SimCamera::Enroll(Eyes eyes, const char* enrollId) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    const auto args = [&] { return std::vector<Arg>{Arg::Text(enrollId)}; };
+    if (const std::optional<int> replayed = Replayed(lock, EnrollName(eyes), args)) {
+        return *replayed;
+    }
     const bool hangRead = HoldCall(lock, EnrollName(eyes));
     const std::optional<Behaviour> settings = m_settings.Current();
-    const int result = Record(
-        lock, EnrollName(eyes), [&] { return std::vector<Arg>{Arg::Text(enrollId)}; },
-        m_open ? 1 : SYSIM_RESULT_CLOSED, hangRead && settings.has_value());
+    const int result = Record(lock, EnrollName(eyes), args, m_open ? 1 : SYSIM_RESULT_CLOSED,
+                              hangRead && settings.has_value());
     if (!hangRead || !settings) {
         return result;
     }
@@ -247,7 +325,7 @@ int SimCamera::Enroll(Eyes eyes, const char* enrollId) {
     }
     Owe(lock,
         Pending{eyes, due, behaviour.status, behaviour.leftImage, behaviour.rightImage, m_save,
-                behaviour.stopStatus, behaviour.fault, behaviour.leftEye, behaviour.rightEye},
+                behaviour.stopStatus, behaviour.fault, behaviour.leftEye, behaviour.rightEye, false, nullptr},
         behaviour.completion);
     return result;
 }
@@ -264,21 +342,33 @@ void SimCamera::Owe(std::unique_lock<std::mutex>& lock, const Pending& enrollmen
         break;
     case SYSIM_COMPLETION_ASYNC:
         m_pending.push_back(enrollment);
-        if (!m_threadStarted) {
-            m_threadStarted = true;
-            std::thread([this] { ServePending(); }).detach();
-        }
+        StartServing();
         m_changed.notify_all();
         break;
+    }
+}
+
+void SimCamera::StartServing() {
+    if (!m_threadStarted) {
+        m_threadStarted = true;
+        std::thread([this] { ServePending(); }).detach();
     }
 }
 
 int SimCamera::SetHandler(bool both, Sykean_EnrollCallBack handler) {
     std::unique_lock<std::mutex> lock(m_mutex);
     const char* name = both ? "Sykean_SetEnrollBothCallBack" : "Sykean_SetEnrollSingleCallBack";
+    const auto args = [&] { return std::vector<Arg>{Arg::Handler(handler)}; };
+    const unsigned generation = m_generation;
+    if (const std::optional<int> replayed = Replayed(lock, name, args)) {
+        // The replayed completions call what the host registered.
+        if (*replayed >= 1 && generation == m_generation) {
+            (both ? m_bothHandler : m_singleHandler) = handler;
+        }
+        return *replayed;
+    }
     const bool hangRead = HoldCall(lock, name);
-    const int result = Record(
-        lock, name, [&] { return std::vector<Arg>{Arg::Handler(handler)}; }, 1, hangRead);
+    const int result = Record(lock, name, args, 1, hangRead);
     if (result >= 1) {
         (both ? m_bothHandler : m_singleHandler) = handler;
     }
@@ -287,6 +377,9 @@ int SimCamera::SetHandler(bool both, Sykean_EnrollCallBack handler) {
 
 int SimCamera::Stop() {
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (const std::optional<int> replayed = Replayed(lock, "Sykean_Stop", NoArgs)) {
+        return *replayed;
+    }
     const bool hangRead = HoldCall(lock, "Sykean_Stop");
     const int result = Record(lock, "Sykean_Stop", NoArgs, 1, hangRead);
     if (result >= 1) {
@@ -315,12 +408,17 @@ void SimCamera::InterruptEnrollments(bool byStop) {
 // a real SDK calls back from its own code.
 void SimCamera::Deliver(std::unique_lock<std::mutex>& lock, const Pending& enrollment) {
     const unsigned generation = m_generation;
-    // Scripted to call the handler of the other kind, or to call it twice.
-    const bool both = (enrollment.eyes == Eyes::Both) != (enrollment.fault == SYSIM_FAULT_OTHER_HANDLER);
+    // Scripted to call the handler of the other kind, or to call it twice;
+    // replayed, through the kind recorded, once.
+    const bool both = enrollment.replayed ? enrollment.replayed->both
+                                          : (enrollment.eyes == Eyes::Both) !=
+                                                (enrollment.fault == SYSIM_FAULT_OTHER_HANDLER);
     const Sykean_EnrollCallBack handler = both ? m_bothHandler : m_singleHandler;
     const int calls = enrollment.fault == SYSIM_FAULT_TWICE ? 2 : 1;
     lock.unlock();
-    if (!enrollment.stopped && enrollment.status == 1) {
+    if (enrollment.replayed) {
+        SaveReplayedImages(enrollment.replayed->images);
+    } else if (!enrollment.stopped && enrollment.status == 1) {
         SaveEnrollImages(enrollment.eyes, enrollment.leftImage, enrollment.rightImage, enrollment.leftEye,
                          enrollment.rightEye, enrollment.save);
     }
@@ -378,6 +476,7 @@ void SimCamera::Reset() {
     m_bothHandler = nullptr;
     m_singleHandler = nullptr;
     m_pending.clear();
+    m_replay.End();
     m_enrollCount = 0;
     m_open = true;
     m_recording = true;

@@ -4,6 +4,7 @@
 #define SYUIRIS_SIM_CAMERA_H
 
 #include "SimImages.h"
+#include "SimReplay.h"
 #include "SimSettings.h"
 #include "SyUIrisSim.h"
 
@@ -11,7 +12,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,9 @@ class SimCamera {
     int Stop();
 
     void Reset();
+    // Replays the trace at `path` from now on (null or empty: ends the
+    // replay); false when it cannot be read. Ends reading the environment.
+    bool LoadReplay(const char* path);
     // Runs `change` on the settings under the camera's lock.
     template <class Change> auto Script(Change change) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -80,6 +86,8 @@ class SimCamera {
         SySimEye leftEye{};
         SySimEye rightEye{};
         bool stopped = false;
+        // A replayed completion: its handler, images and status as recorded.
+        std::shared_ptr<const ReplayCompletion> replayed;
     };
 
     SimCamera() = default;
@@ -90,6 +98,16 @@ class SimCamera {
     template <class MakeArgs>
     int Record(std::unique_lock<std::mutex>& lock, const char* name, MakeArgs makeArgs, int fallback,
                bool settingsRead = true);
+    // While a trace is replayed, the call's result as the replay answers it,
+    // after the recorded duration; nothing otherwise. `makeArgs` gives the
+    // received arguments.
+    template <class MakeArgs>
+    std::optional<int> Replayed(std::unique_lock<std::mutex>& lock, const char* name, MakeArgs makeArgs);
+    // SYUIRIS_SIM_REPLAY, while the script comes from the environment.
+    void FollowReplayVariable();
+    // Drops the completions an earlier replay still owes.
+    void DropReplayed();
+    void StartServing();
     // Blocks the call if the script holds it. False when a setting that
     // decides it could not be read: the call then fails, not held.
     bool HoldCall(std::unique_lock<std::mutex>& lock, const char* operation);
@@ -114,7 +132,9 @@ class SimCamera {
     bool m_recording = true;
     bool m_open = true; // false after an accepted close, until an accepted init
     std::vector<char> m_parseBuffer = std::vector<char>(8192); // used under m_mutex
-    std::deque<CallRecord> m_calls;                            // a deque keeps recorded texts in place
+    Replay m_replay;
+    std::string m_replayVariable;   // SYUIRIS_SIM_REPLAY as last read
+    std::deque<CallRecord> m_calls; // a deque keeps recorded texts in place
     std::atomic<long long> m_lastCompletion{0};
     std::atomic<int> m_enrollCount{0}; // accepted since the last reset
 };

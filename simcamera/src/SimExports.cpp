@@ -88,6 +88,8 @@ int SySim_SetHang(const char* operation, int holdMs, int calls) {
            Camera().Script([&](sim::Settings& s) { return s.SetHang(operation, holdMs, calls); });
 }
 
+int SySim_Replay(const char* traceUtf8Path) { return Camera().LoadReplay(traceUtf8Path); }
+
 void SySim_ReleaseHang(void) { Camera().ReleaseHang(); }
 
 int SySim_HeldCalls(void) { return Camera().HeldCalls(); }

@@ -54,15 +54,18 @@ class BmpCache {
     std::deque<std::pair<SySimEye, std::shared_ptr<const std::string>>> m_entries; // m_mutex
 };
 
+std::shared_ptr<const std::string> Picture(const SySimEye& eye) {
+    // Never destroyed: the camera's thread may save while the host exits.
+    static BmpCache& cache = *std::make_unique<BmpCache>().release();
+    return cache.Get(eye);
+}
+
 void SaveOne(bool leftEye, SySimImages kind, const SySimEye& eye) {
     const char* name = leftEye ? kLeftImageName : kRightImageName;
     switch (kind) {
-    case SYSIM_IMAGES_BMP: {
-        // Never destroyed: the camera's thread may save while the host exits.
-        static BmpCache& cache = *std::make_unique<BmpCache>().release();
-        platform::WriteImage(name, *cache.Get(eye));
+    case SYSIM_IMAGES_BMP:
+        platform::WriteImage(name, *Picture(eye));
         break;
-    }
     case SYSIM_IMAGES_EMPTY:
         platform::WriteImage(name, std::string());
         break;
@@ -90,6 +93,25 @@ void SaveEnrollImages(Eyes eyes, SySimImages left, SySimImages right, const SySi
     }
     if (withRight) {
         SaveOne(false, right, rightEye);
+    }
+}
+
+void SaveReplayedImages(const std::vector<ReplayImage>& images) {
+    if (images.empty() || !platform::PrepareImagesFolder(true)) {
+        return;
+    }
+    for (const ReplayImage& image : images) {
+        if (!image.present) {
+            platform::RemoveImage(image.file.c_str());
+        } else if (image.copy) {
+            platform::WriteImage(image.file.c_str(), *image.copy);
+        } else {
+            // Any picture will do where the recorder kept no copy; the size
+            // is what a host may look at.
+            std::string bytes = *Picture(DefaultEye(image.file != kRightImageName));
+            bytes.resize(static_cast<std::size_t>(image.size), '\0');
+            platform::WriteImage(image.file.c_str(), bytes);
+        }
     }
 }
 

@@ -4,6 +4,10 @@
 
 #include "SyUIrisSim.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace sim {
 
 enum class Eyes { Left, Right, Both };
@@ -21,6 +25,19 @@ struct SaveOptions {
 // that side's eye.
 void SaveEnrollImages(Eyes eyes, SySimImages left, SySimImages right, const SySimEye& leftEye,
                       const SySimEye& rightEye, const SaveOptions& options);
+
+// One image file as a replayed completion leaves it in the images folder.
+struct ReplayImage {
+    std::string file;
+    bool present = false;
+    long long size = 0;
+    std::shared_ptr<const std::string> copy; // the recorded bytes; null: any bytes of that size
+};
+
+// Writes the images as recorded into the images folder, created if need be:
+// a copy's bytes, else a picture of that side's default eye cut or padded
+// with zeros to the recorded size; an absent one removed.
+void SaveReplayedImages(const std::vector<ReplayImage>& images);
 
 } // namespace sim
 

@@ -25,6 +25,11 @@ std::string EnvironmentText(const char* name);
 // Appends `text` to the file at `path` (UTF-8), creating it. False when it
 // cannot.
 bool AppendToFile(const std::string& path, const std::string& text);
+// The whole file at `path` (UTF-8, any characters). False when it cannot be
+// read.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+// The path of the file `name` in the folder of the file at `path`.
+std::string Beside(const std::string& path, const std::string& name);
 
 } // namespace sim::platform
 

@@ -121,4 +121,34 @@ bool AppendToFile(const std::string& path, const std::string& text) {
     return ok;
 }
 
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bytes.clear();
+    std::vector<char> buffer(65536);
+    bool ok = true;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(buffer.data(), got);
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+// Either separator: Windows takes both.
+std::string Beside(const std::string& path, const std::string& name) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
 } // namespace sim::platform

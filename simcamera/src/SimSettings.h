@@ -40,6 +40,10 @@ struct Hold {
 class Settings {
   public:
     void Reset();
+    // Whether the script still comes from the environment; TakeControl ends
+    // that for good, as any setter does.
+    bool FromEnvironment() const { return !m_scripted; }
+    void TakeControl() { m_scripted = true; }
 
     // False for a name that is not one of the SDK's operations.
     bool SetResult(const std::string& operation, int result);
