@@ -53,7 +53,8 @@ bool Same(const trace::Trace& a, const trace::Trace& b) {
         const trace::Completion& x = a.completions[i];
         const trace::Completion& y = b.completions[i];
         if (x.t != y.t || x.thread != y.thread || x.both != y.both || x.status != y.status ||
-            x.enroll != y.enroll || x.delay != y.delay || !SameImages(x.images, y.images)) {
+            x.enroll != y.enroll || x.delay != y.delay || x.after != y.after ||
+            !SameImages(x.images, y.images)) {
             return false;
         }
     }

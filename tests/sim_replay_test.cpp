@@ -217,6 +217,7 @@ TEST_F(ReplayTest, AMatchingReplayAnswersAsRecordedAndDeliversTheCompletions) {
     late.status = 1;
     late.enroll = 3;
     late.delay = 60000;
+    late.after = 3;
     late.images = {Image(kLeftName, leftBytes, "left copy.bmp"), Image(kRightName, rightBytes, nullptr)};
     const std::vector<trace::Call> recorded = {
         C("Sykean_SetEnrollSingleCallBack", {H(true)}),
@@ -379,6 +380,7 @@ TEST_F(ReplayTest, ATraceThatCannotBeReadFailsEveryCallAndIsNamedOnce) {
     WriteBytes(folder / "altered.bmp", "BM not the copy");
     trace::Completion completion;
     completion.enroll = 0;
+    completion.after = 0;
     completion.images = {Image(kLeftName, copyBytes, "left.bmp")};
     const std::vector<trace::Call> calls = {C("Sykean_EnrollLeftIris", {T("1")}), C("Sykean_Stop", {})};
     const std::string good = TraceText(calls, {completion});
@@ -431,10 +433,42 @@ TEST_F(ReplayTest, ATraceThatCannotBeReadFailsEveryCallAndIsNamedOnce) {
     EXPECT_EQ(Sykean_Stop(), 1);
 }
 
+TEST_F(ReplayTest, ACompletionWaitsForTheCallRecordedBeforeIt) {
+    // Recorded: the stop came 20 ms after the enroll call, and its
+    // completion 5 ms after the stop. The replay's host stops much later:
+    // the completion is its doing, so it waits for the stop.
+    trace::Completion stopped;
+    stopped.enroll = 1;
+    stopped.after = 2;
+    stopped.status = -4;
+    stopped.delay = 25000;
+    stopped.t = 25000 + 20;
+    const fs::path file = TraceFolder() / "after.jsonl";
+    WriteBytes(file, TraceText({C("Sykean_SetEnrollSingleCallBack", {H(true)}),
+                                C("Sykean_EnrollLeftIris", {T("1")}), C("Sykean_Stop", {})},
+                               {stopped}));
+    ASSERT_EQ(SySim_Replay(Utf8(file).c_str()), 1);
+    ASSERT_EQ(Sykean_SetEnrollSingleCallBack(OnSingle), 1);
+    ASSERT_EQ(Sykean_EnrollLeftIris("1"), 1);
+    {
+        // Ten times its recorded delay, and still not delivered.
+        std::unique_lock<std::mutex> lock(g_mutex);
+        EXPECT_FALSE(g_delivered.wait_for(lock, 250ms, [] { return !g_completions.empty(); }));
+    }
+    const Clock::time_point stop = Clock::now();
+    ASSERT_EQ(Sykean_Stop(), 1);
+    const std::vector<Delivered> delivered = WaitForCompletions(1);
+    ASSERT_EQ(delivered.size(), 1U);
+    EXPECT_EQ(delivered[0].status, -4);
+    // As long after the stop as in the recording.
+    EXPECT_GE(Microseconds(delivered[0].at - stop), 5000);
+}
+
 TEST_F(ReplayTest, AResetEndsTheReplayAndTheWaitOfACallInIt) {
     // The completion arrives while the enroll call takes its ten minutes.
     trace::Completion during;
     during.enroll = 1;
+    during.after = 1;
     const fs::path file = TraceFolder() / "reset.jsonl";
     WriteBytes(file, TraceText({C("Sykean_SetEnrollSingleCallBack", {H(true)}),
                                 C("Sykean_EnrollLeftIris", {T("1")}, 9, 600000000)},

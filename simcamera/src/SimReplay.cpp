@@ -99,6 +99,7 @@ void Replay::End() {
     m_offTrack = false;
     m_next = 0;
     m_calls.clear();
+    m_entries.clear();
     m_fromStart.clear();
 }
 
@@ -114,6 +115,7 @@ bool Replay::Prepare(const std::string& text, std::string& error) {
         replayed.args = call.args;
         replayed.result = call.result;
         replayed.duration = call.duration;
+        replayed.t = call.t;
         m_calls.push_back(std::move(replayed));
     }
     // Each copy read once, however many completions name it.
@@ -161,17 +163,23 @@ bool Replay::Prepare(const std::string& text, std::string& error) {
             }
             replayed->images.push_back(std::move(file));
         }
-        if (!completion.enroll) {
-            m_fromStart.emplace_back(completion.delay, std::move(replayed));
-        } else if (*completion.enroll >= 0 && static_cast<std::size_t>(*completion.enroll) < m_calls.size()) {
-            m_calls[static_cast<std::size_t>(*completion.enroll)].completions.emplace_back(
-                completion.delay, std::move(replayed));
-        } else {
-            error =
-                "a completion after call " + std::to_string(*completion.enroll) + ", which the trace lacks";
-            return false;
+        // Read strictly: the enroll call and the latest call are the trace's.
+        Owed owed;
+        if (completion.enroll) {
+            owed.enroll = static_cast<std::size_t>(*completion.enroll);
         }
+        owed.delay = completion.delay;
+        owed.completion = std::move(replayed);
+        if (!completion.after) {
+            m_fromStart.push_back(std::move(owed));
+            continue;
+        }
+        Call& latest = m_calls[static_cast<std::size_t>(*completion.after)];
+        owed.gap = std::max(0LL, completion.t - latest.t);
+        latest.completions.push_back(std::move(owed));
     }
+    // Taking a call allocates nothing.
+    m_entries.reserve(m_calls.size());
     return true;
 }
 
@@ -203,16 +211,23 @@ Replay::Step Replay::Take(const char* op, const std::vector<Arg>& args, Clock::t
     step.played = true;
     step.result = call.result;
     step.duration = std::chrono::microseconds(call.duration);
+    m_entries.push_back(entry);
     if (n == 0) {
         m_start = entry;
-        for (const auto& [delay, completion] : m_fromStart) {
-            step.completions.push_back({m_start + std::chrono::microseconds(delay), completion});
+        for (const Owed& owed : m_fromStart) {
+            step.completions.push_back({Due(owed, m_start), owed.completion});
         }
     }
-    for (const auto& [delay, completion] : call.completions) {
-        step.completions.push_back({entry + std::chrono::microseconds(delay), completion});
+    for (const Owed& owed : call.completions) {
+        step.completions.push_back({Due(owed, entry), owed.completion});
     }
     return step;
+}
+
+Replay::Clock::time_point Replay::Due(const Owed& owed, Clock::time_point latestEntry) const {
+    const Clock::time_point from = owed.enroll ? m_entries[*owed.enroll] : m_start;
+    return std::max(from + std::chrono::microseconds(owed.delay),
+                    latestEntry + std::chrono::microseconds(owed.gap));
 }
 
 // Once per trace and reason in the process: a host that calls on and on

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,18 +63,29 @@ class Replay {
     bool m_offTrack = false;
     std::size_t m_next = 0;
     Clock::time_point m_start;
+    // A recorded completion, due its delay after its enroll call's entry
+    // (or the replay's start), and never sooner after the latest call
+    // entered before it than it came after that call in the recording.
+    struct Owed {
+        std::optional<std::size_t> enroll;
+        long long delay = 0;
+        long long gap = 0; // microseconds from the latest call's entry
+        std::shared_ptr<const ReplayCompletion> completion;
+    };
     struct Call {
         std::string op;
         std::string described;
         std::vector<oculant::trace::Arg> args;
         int result = 0;
         long long duration = 0;
-        // The completions due after its entry, by their delay.
-        std::vector<std::pair<long long, std::shared_ptr<const ReplayCompletion>>> completions;
+        long long t = 0;
+        std::vector<Owed> completions; // those whose latest call it is
     };
     std::vector<Call> m_calls;
-    // Those due after the replay's first call.
-    std::vector<std::pair<long long, std::shared_ptr<const ReplayCompletion>>> m_fromStart;
+    std::vector<Clock::time_point> m_entries; // each call's entry in the replay, by n
+    // Those that came before any call.
+    std::vector<Owed> m_fromStart;
+    Clock::time_point Due(const Owed& owed, Clock::time_point latestEntry) const;
     // PATH\nREASON of each line written, for the whole process.
     std::set<std::string> m_reported;
 };
