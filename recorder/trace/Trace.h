@@ -19,10 +19,16 @@ constexpr int kVersion = 1;
 // What the iris document's client key is written as.
 constexpr const char* kRedacted = "<redacted>";
 // The SDK's ten operations, by their exported names.
-constexpr const char* kOperations[] = {
-    "Sykean_InitIris",       "Sykean_CloseIris",       "Sykean_SetCameraParams",       "Sykean_SetIrisParams",
-    "Sykean_EnrollLeftIris", "Sykean_EnrollRightIris", "Sykean_EnrollBothIris",        "Sykean_SetEnrollBothCallBack",
-    "Sykean_SetEnrollSingleCallBack", "Sykean_Stop"};
+constexpr const char* kOperations[] = {"Sykean_InitIris",
+                                       "Sykean_CloseIris",
+                                       "Sykean_SetCameraParams",
+                                       "Sykean_SetIrisParams",
+                                       "Sykean_EnrollLeftIris",
+                                       "Sykean_EnrollRightIris",
+                                       "Sykean_EnrollBothIris",
+                                       "Sykean_SetEnrollBothCallBack",
+                                       "Sykean_SetEnrollSingleCallBack",
+                                       "Sykean_Stop"};
 
 enum class ArgKind { Int, Text, Handler };
 
@@ -43,33 +49,33 @@ struct Arg {
 
 // One call of an operation, written when it returns.
 struct Call {
-    long long n = 0;                // the calls' order of entry, from 0
-    long long t = 0;                // microseconds from the recording's start to its entry
-    unsigned long long thread = 0;  // the calling thread's id
-    std::string op;                 // one of kOperations
-    std::vector<Arg> args;          // as ArgsMatch(op, ...) requires
-    int result = 0;                 // what it returned
-    long long duration = 0;         // microseconds from entry to return
+    long long n = 0;               // the calls' order of entry, from 0
+    long long t = 0;               // microseconds from the recording's start to its entry
+    unsigned long long thread = 0; // the calling thread's id
+    std::string op;                // one of kOperations
+    std::vector<Arg> args;         // as ArgsMatch(op, ...) requires
+    int result = 0;                // what it returned
+    long long duration = 0;        // microseconds from entry to return
 };
 
 // An image file as the recorder found it when a completion arrived.
 struct Image {
-    std::string file;      // its name in the images folder
-    bool present = false;  // false: no such file (size and hash then unset)
-    long long size = 0;    // bytes
-    std::string sha256;    // 64 lower-case hexadecimal digits
-    std::string copy;      // the copy's file name beside the trace, or empty
+    std::string file;     // its name in the images folder
+    bool present = false; // false: no such file (size and hash then unset)
+    long long size = 0;   // bytes
+    std::string sha256;   // 64 lower-case hexadecimal digits
+    std::string copy;     // the copy's file name beside the trace, or empty
 };
 
 // One completion handler call, written before the host's handler runs.
 struct Completion {
     long long t = 0;
     unsigned long long thread = 0;
-    bool both = false;              // through the both-eye handler; else the single-eye one
-    int status = 0;                 // the handler's fifth argument
+    bool both = false;               // through the both-eye handler; else the single-eye one
+    int status = 0;                  // the handler's fifth argument
     std::optional<long long> enroll; // n of the latest enroll call entered before it, if any
-    long long delay = 0;            // microseconds from that call's entry (else the start) to it
-    std::vector<Image> images;      // the files of that call's eyes (both when none)
+    long long delay = 0;             // microseconds from that call's entry (else the start) to it
+    std::vector<Image> images;       // the files of that call's eyes (both when none)
 };
 
 struct Trace {
