@@ -24,14 +24,18 @@ program="$station/$(basename "$host")"
 trace=$scratch/trace.jsonl
 
 # run NAME RESULTS ERROR [ENV...]: the host's steps from the decoys' folder,
-# that folder on PATH. RESULTS: its lines, ';' between them. ERROR: a
+# that folder on PATH. RESULTS: its lines, ';' between them, which name the
+# steps (a completion waited for only where one is expected). ERROR: a
 # pattern standard error's one line must match, or empty for none.
 run() {
     local name=$1 results=$2 error=$3
     shift 3
+    local steps
+    steps=$(tr ';' '\n' <<<"$results" | cut -d' ' -f1 | paste -sd' ')
     rm -f "$trace" "$scratch/out"
+    # shellcheck disable=SC2086 # the steps are words
     (cd "$decoys" && timeout -k 10 60 env PATH="$decoys:$PATH" "$@" "$runner" "$program" "$(wine_path "$scratch/out")" \
-        handlers iris init left wait stop 2>"$scratch/err" </dev/null)
+        $steps 2>"$scratch/err" </dev/null)
     local out err problems=()
     out=$(tr -d '\r' <"$scratch/out" 2>/dev/null | paste -sd ';')
     err=$(tr -d '\r' <"$scratch/err" | grep -v '^[0-9a-f]*:\(fixme\|err\):' || true)
@@ -60,8 +64,8 @@ print(lines[0]["recorder"].split()[0], ",".join(c["op"][7:] + "=" + str(c["resul
 PY
 }
 recorded="oculant-recorder SetEnrollBothCallBack=1,SetEnrollSingleCallBack=1,SetIrisParams=1,InitIris=1,EnrollLeftIris=1,Stop=1 1"
-worked="handlers 1;iris 1;init 1;left 1;wait 1;stop 1"
-failed="handlers -97;iris -97;init -97;left -97;wait none;stop -97"
+worked="handlers 1 1;iris 1;init 1;left 1;wait 1;stop 1"
+failed="handlers -97 -97;iris -97;init -97;left -97;stop -97"
 
 cp "$sim" "$station/SyUIris.real.dll"
 if run beside "$worked" "" OCULANT_RECORD_TRACE="$(wine_path "$trace")"; then
