@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,7 @@ struct CallCase {
 };
 
 std::string PrintCase(const ::testing::TestParamInfo<CallCase>& info) { return info.param.name; }
+void PrintTo(const CallCase& c, std::ostream* out) { *out << c.name; }
 
 class RecorderCallTest : public CameraFixture<::testing::TestWithParam<CallCase>> {
   protected:
@@ -162,6 +164,18 @@ TEST_P(RecorderCallTest, WritesEachCallWithItsArgumentsAndTheRealResult) {
     EXPECT_GE(call.duration, 0);
     EXPECT_EQ(call.thread, RecordedCalls().at(0).threadId);
     EXPECT_EQ(RecordedNames(), std::vector<std::string>{c.op}) << "forwarded once, to the real SDK";
+    // Forwarded as the host passed them; a null handler stays null.
+    const RecordedCall received = RecordedCalls().at(0);
+    ASSERT_EQ(received.args.size(), c.args.size());
+    for (std::size_t i = 0; i < c.args.size(); ++i) {
+        const SySimArg& arg = received.args[i];
+        if (c.args[i].kind == trace::ArgKind::Text) {
+            EXPECT_EQ(arg.text == nullptr, c.args[i].isNull) << i;
+            EXPECT_EQ(arg.text == nullptr ? std::string() : received.Text(i), c.args[i].text) << i;
+        } else {
+            EXPECT_EQ(arg.value, c.args[i].value) << i;
+        }
+    }
 }
 
 int NullHandler(void*, const unsigned char*, int, int, int) { return 0; }
@@ -219,6 +233,7 @@ struct CompletionCase {
 class RecorderCompletionTest : public RecorderTest, public ::testing::WithParamInterface<CompletionCase> {};
 
 std::string PrintCompletion(const ::testing::TestParamInfo<CompletionCase>& info) { return info.param.name; }
+void PrintTo(const CompletionCase& c, std::ostream* out) { *out << c.name; }
 
 // The completion's line is in the file before the host's handler runs,
 // naming the enroll call it follows and the images it finds, their size and
