@@ -9,8 +9,8 @@
 // Exits 0 when every assumption tried holds, 1 when one differs, 2 on a
 // usage error.
 #include "Judge.h"
-#include "Recorder.h"
 #include "ProbePlatform.h"
+#include "Recorder.h"
 #include "Report.h"
 #include "Runner.h"
 #include "Sdk.h"
@@ -81,7 +81,8 @@ int UsageError(const std::string& message) {
 int Parse(const std::vector<std::string>& args, Options& options) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool takesValue = arg == "--json" || arg == "--record" || arg == "--wait" || arg == "--eye-wait" || arg == "--init";
+        const bool takesValue =
+            arg == "--json" || arg == "--record" || arg == "--wait" || arg == "--eye-wait" || arg == "--init";
         if (takesValue && (i + 1 == args.size() || args[i + 1].rfind("--", 0) == 0)) {
             return UsageError(arg + " needs a value");
         }
@@ -236,7 +237,8 @@ int Probe(const Options& options, std::ofstream* json) {
             recording.trace = probe::platform::FromUtf8(*options.record);
             recording.recorder = std::string("oculant-probe ") + OCULANT_VERSION_STRING;
             std::string error;
-            if (!oculant::recorder::Start(SameOperations<oculant::recorder::Sdk>(sdk.sdk), recording, error)) {
+            if (!oculant::recorder::Start(SameOperations<oculant::recorder::Sdk>(sdk.sdk), recording,
+                                          error)) {
                 Error("cannot write \"" + *options.record + "\": " + error);
                 return kUsageExit;
             }

@@ -182,27 +182,44 @@ int NullHandler(void*, const unsigned char*, int, int, int) { return 0; }
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, RecorderCallTest,
-    ::testing::Values(
-        CallCase{"InitIris", [] { return recorder::InitIris(-5, "opt"); }, "Sykean_InitIris",
-                 {Arg::Int(-5), Arg::Text("opt")}},
-        CallCase{"InitIrisNullText", [] { return recorder::InitIris(0, nullptr); }, "Sykean_InitIris",
-                 {Arg::Int(0), Arg::Text(nullptr)}},
-        CallCase{"CloseIris", [] { return recorder::CloseIris(); }, "Sykean_CloseIris", {}},
-        CallCase{"SetCameraParams", [] { return recorder::SetCameraParams(3, "{\"a\":\"b\"}"); },
-                 "Sykean_SetCameraParams", {Arg::Int(3), Arg::Text("{\"a\":\"b\"}")}},
-        CallCase{"SetIrisParams", [] { return recorder::SetIrisParams(kSaveImages); }, "Sykean_SetIrisParams",
-                 {Arg::Text(kSaveImages)}},
-        CallCase{"EnrollLeftIris", [] { return recorder::EnrollLeftIris("L1"); }, "Sykean_EnrollLeftIris",
-                 {Arg::Text("L1")}},
-        CallCase{"EnrollRightIris", [] { return recorder::EnrollRightIris("R\xc3\xa9"); },
-                 "Sykean_EnrollRightIris", {Arg::Text("R\xc3\xa9")}},
-        CallCase{"EnrollBothIris", [] { return recorder::EnrollBothIris(""); }, "Sykean_EnrollBothIris",
-                 {Arg::Text("")}},
-        CallCase{"SetEnrollBothCallBack", [] { return recorder::SetEnrollBothCallBack(&NullHandler); },
-                 "Sykean_SetEnrollBothCallBack", {Arg::Handler(true)}},
-        CallCase{"SetEnrollSingleCallBackNull", [] { return recorder::SetEnrollSingleCallBack(nullptr); },
-                 "Sykean_SetEnrollSingleCallBack", {Arg::Handler(false)}},
-        CallCase{"Stop", [] { return recorder::Stop(); }, "Sykean_Stop", {}}),
+    ::testing::Values(CallCase{"InitIris",
+                               [] { return recorder::InitIris(-5, "opt"); },
+                               "Sykean_InitIris",
+                               {Arg::Int(-5), Arg::Text("opt")}},
+                      CallCase{"InitIrisNullText",
+                               [] { return recorder::InitIris(0, nullptr); },
+                               "Sykean_InitIris",
+                               {Arg::Int(0), Arg::Text(nullptr)}},
+                      CallCase{"CloseIris", [] { return recorder::CloseIris(); }, "Sykean_CloseIris", {}},
+                      CallCase{"SetCameraParams",
+                               [] { return recorder::SetCameraParams(3, "{\"a\":\"b\"}"); },
+                               "Sykean_SetCameraParams",
+                               {Arg::Int(3), Arg::Text("{\"a\":\"b\"}")}},
+                      CallCase{"SetIrisParams",
+                               [] { return recorder::SetIrisParams(kSaveImages); },
+                               "Sykean_SetIrisParams",
+                               {Arg::Text(kSaveImages)}},
+                      CallCase{"EnrollLeftIris",
+                               [] { return recorder::EnrollLeftIris("L1"); },
+                               "Sykean_EnrollLeftIris",
+                               {Arg::Text("L1")}},
+                      CallCase{"EnrollRightIris",
+                               [] { return recorder::EnrollRightIris("R\xc3\xa9"); },
+                               "Sykean_EnrollRightIris",
+                               {Arg::Text("R\xc3\xa9")}},
+                      CallCase{"EnrollBothIris",
+                               [] { return recorder::EnrollBothIris(""); },
+                               "Sykean_EnrollBothIris",
+                               {Arg::Text("")}},
+                      CallCase{"SetEnrollBothCallBack",
+                               [] { return recorder::SetEnrollBothCallBack(&NullHandler); },
+                               "Sykean_SetEnrollBothCallBack",
+                               {Arg::Handler(true)}},
+                      CallCase{"SetEnrollSingleCallBackNull",
+                               [] { return recorder::SetEnrollSingleCallBack(nullptr); },
+                               "Sykean_SetEnrollSingleCallBack",
+                               {Arg::Handler(false)}},
+                      CallCase{"Stop", [] { return recorder::Stop(); }, "Sykean_Stop", {}}),
     PrintCase);
 
 // The calls numbered by entry, timed from the start, the handler arguments
@@ -303,7 +320,8 @@ TEST_P(RecorderCompletionTest, WritesTheCompletionBeforeTheHostHandlerRuns) {
         EXPECT_EQ(image.size, static_cast<long long>(bytes.size()));
         EXPECT_EQ(image.sha256, trace::Sha256Hex(bytes.data(), bytes.size()));
         if (c.copies) {
-            const std::string side = std::string(c.files[i]).find("left") != std::string::npos ? "left" : "right";
+            const std::string side =
+                std::string(c.files[i]).find("left") != std::string::npos ? "left" : "right";
             EXPECT_EQ(image.copy, "session.jsonl.0." + side + ".bmp");
             EXPECT_EQ(ReadFile(Folder() / image.copy), bytes) << image.copy;
         } else {
@@ -321,17 +339,33 @@ constexpr const char* kRight = "enroll_right_irisimage_step0.bmp";
 INSTANTIATE_TEST_SUITE_P(
     Completions, RecorderCompletionTest,
     ::testing::Values(
-        CompletionCase{"Left", &recorder::EnrollLeftIris, false, SYSIM_IMAGES_BMP, SYSIM_IMAGES_BMP, false, {kLeft}},
-        CompletionCase{"Right", &recorder::EnrollRightIris, false, SYSIM_IMAGES_BMP, SYSIM_IMAGES_BMP, false,
-                       {kRight}},
-        CompletionCase{"BothCopied", &recorder::EnrollBothIris, true, SYSIM_IMAGES_BMP, SYSIM_IMAGES_BMP, true,
+        CompletionCase{
+            "Left", &recorder::EnrollLeftIris, false, SYSIM_IMAGES_BMP, SYSIM_IMAGES_BMP, false, {kLeft}},
+        CompletionCase{
+            "Right", &recorder::EnrollRightIris, false, SYSIM_IMAGES_BMP, SYSIM_IMAGES_BMP, false, {kRight}},
+        CompletionCase{"BothCopied",
+                       &recorder::EnrollBothIris,
+                       true,
+                       SYSIM_IMAGES_BMP,
+                       SYSIM_IMAGES_BMP,
+                       true,
                        {kLeft, kRight}},
-        CompletionCase{"BothOneMissing", &recorder::EnrollBothIris, true, SYSIM_IMAGES_NONE, SYSIM_IMAGES_BMP,
-                       true, {kLeft, kRight}},
-        CompletionCase{"LeftNoneSaved", &recorder::EnrollLeftIris, false, SYSIM_IMAGES_NONE, SYSIM_IMAGES_NONE,
-                       true, {kLeft}},
-        CompletionCase{"NoEnrollCall", nullptr, true, SYSIM_IMAGES_BMP, SYSIM_IMAGES_BMP, false,
-                       {kLeft, kRight}}),
+        CompletionCase{"BothOneMissing",
+                       &recorder::EnrollBothIris,
+                       true,
+                       SYSIM_IMAGES_NONE,
+                       SYSIM_IMAGES_BMP,
+                       true,
+                       {kLeft, kRight}},
+        CompletionCase{"LeftNoneSaved",
+                       &recorder::EnrollLeftIris,
+                       false,
+                       SYSIM_IMAGES_NONE,
+                       SYSIM_IMAGES_NONE,
+                       true,
+                       {kLeft}},
+        CompletionCase{
+            "NoEnrollCall", nullptr, true, SYSIM_IMAGES_BMP, SYSIM_IMAGES_BMP, false, {kLeft, kRight}}),
     PrintCompletion);
 
 // The client key is in the trace only as RedactClientKey writes it; the
@@ -379,7 +413,8 @@ TEST_F(RecorderTest, ReturnsNoRealSdkWithoutOne) {
 class RecorderPathTest : public RecorderTest {
   protected:
     std::filesystem::path TracePath() const override {
-        return Folder() / std::filesystem::u8path("trace \xc5\x81\xc3\xb3\x64\xc5\xba \xe5\x8c\x97\xe4\xba\xac.jsonl");
+        return Folder() /
+               std::filesystem::u8path("trace \xc5\x81\xc3\xb3\x64\xc5\xba \xe5\x8c\x97\xe4\xba\xac.jsonl");
     }
 };
 

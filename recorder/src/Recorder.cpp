@@ -31,7 +31,7 @@ struct Session {
     Options options;
     Oculant::platform::NativePath imagesFolder;
     Clock::time_point start;
-    void* file = nullptr; // null: calls are only forwarded
+    std::unique_ptr<platform::TraceFile> file; // null: calls are only forwarded
 
     std::mutex writing; // one line at a time, in the order written
     std::atomic<long long> nextCall{0};
@@ -48,15 +48,6 @@ struct Session {
     std::mutex completing;
     long long completions = 0;
 
-    Session() = default;
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-    ~Session() {
-        if (file != nullptr) {
-            platform::CloseTraceFile(file);
-        }
-    }
-
     long long Micros(Clock::time_point at) const {
         return std::chrono::duration_cast<std::chrono::microseconds>(at - start).count();
     }
@@ -64,7 +55,7 @@ struct Session {
     void Write(const std::string& line) {
         std::lock_guard<std::mutex> lock(writing);
         // A line that cannot be written is lost; the host's call goes on.
-        (void)platform::WriteTraceFile(file, line);
+        (void)file->Write(line);
     }
 };
 
@@ -202,7 +193,8 @@ void WriteCompletion(Session& session, bool both, int status) {
 
 // The handler the real SDK calls: the completion's line first, then the
 // host's own handler with the same arguments, its result returned.
-template <bool kBoth> int OnCompletion(void* context, const unsigned char* image, int length, int step, int status) {
+template <bool kBoth>
+int OnCompletion(void* context, const unsigned char* image, int length, int step, int status) {
     if (const std::shared_ptr<Session> session = Current(); session != nullptr && session->file != nullptr) {
         WriteCompletion(*session, kBoth, status);
     }
@@ -250,7 +242,7 @@ bool Start(const Sdk& real, const Options& options, std::string& error) {
             std::atomic_store(&g_session, std::shared_ptr<Session>());
             return false;
         }
-        if (!platform::WriteTraceFile(session->file, trace::HeaderLine(options.recorder))) {
+        if (!session->file->Write(trace::HeaderLine(options.recorder))) {
             error = "cannot write the trace";
             std::atomic_store(&g_session, std::shared_ptr<Session>());
             return false;
@@ -264,7 +256,10 @@ void End() { std::atomic_store(&g_session, std::shared_ptr<Session>()); }
 
 int InitIris(long value, const char* options) {
     return Recorded(
-        "Sykean_InitIris", [&] { return std::vector<Arg>{Arg::Int(value), Arg::Text(options)}; },
+        "Sykean_InitIris",
+        [&] {
+            return std::vector<Arg>{Arg::Int(value), Arg::Text(options)};
+        },
         [&](const Sdk& real) { return real.InitIris(value, options); });
 }
 
@@ -274,7 +269,10 @@ int CloseIris() {
 
 int SetCameraParams(int reserved, const char* json) {
     return Recorded(
-        "Sykean_SetCameraParams", [&] { return std::vector<Arg>{Arg::Int(reserved), Arg::Text(json)}; },
+        "Sykean_SetCameraParams",
+        [&] {
+            return std::vector<Arg>{Arg::Int(reserved), Arg::Text(json)};
+        },
         [&](const Sdk& real) { return real.SetCameraParams(reserved, json); });
 }
 

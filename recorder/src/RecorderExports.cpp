@@ -21,7 +21,8 @@ namespace {
 namespace recorder = oculant::recorder;
 using recorder::platform::NativePath;
 
-template <class Function> bool Find(void* library, const char* name, Function& function, std::string& missing) {
+template <class Function>
+bool Find(void* library, const char* name, Function& function, std::string& missing) {
     void* address = recorder::platform::FindSymbol(library, name);
     if (address == nullptr) {
         missing += missing.empty() ? name : std::string(", ") + name;

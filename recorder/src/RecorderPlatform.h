@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,13 +13,23 @@ namespace oculant::recorder::platform {
 
 using Oculant::platform::NativePath;
 
-// A file opened for writing, created or truncated; readable by others while
-// it is open. Null on failure, with the system's reason in `error`.
-void* CreateTraceFile(const NativePath& path, std::string& error);
-// Writes all of `bytes` straight to the system (no buffer of its own), so a
-// line written is in the file whenever the process ends. False on failure.
-bool WriteTraceFile(void* file, const std::string& bytes);
-void CloseTraceFile(void* file);
+// A file opened for writing, readable by others while it is open; closed
+// when destroyed.
+class TraceFile {
+  public:
+    TraceFile() = default;
+    TraceFile(const TraceFile&) = delete;
+    TraceFile& operator=(const TraceFile&) = delete;
+    virtual ~TraceFile() = default;
+    // Writes all of `bytes` straight to the system (no buffer of its own),
+    // so a line written is in the file whenever the process ends. False on
+    // failure.
+    virtual bool Write(const std::string& bytes) = 0;
+};
+
+// The file at `path`, created or truncated. Null on failure, with the
+// system's reason in `error`.
+std::unique_ptr<TraceFile> CreateTraceFile(const NativePath& path, std::string& error);
 
 unsigned long long CurrentThreadId();
 

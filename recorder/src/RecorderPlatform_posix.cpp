@@ -6,44 +6,49 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace oculant::recorder::platform {
 
-void* CreateTraceFile(const NativePath& path, std::string& error) {
+namespace {
+
+class PosixTraceFile final : public TraceFile {
+  public:
+    explicit PosixTraceFile(int fd) : m_fd(fd) {}
+    ~PosixTraceFile() override { close(m_fd); }
+
+    bool Write(const std::string& bytes) override {
+        const char* next = bytes.data();
+        std::size_t left = bytes.size();
+        while (left > 0) {
+            const ssize_t written = write(m_fd, next, left);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return false;
+            }
+            next += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+
+  private:
+    int m_fd;
+};
+
+} // namespace
+
+std::unique_ptr<TraceFile> CreateTraceFile(const NativePath& path, std::string& error) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = std::string("open failed: ") + std::strerror(errno);
         return nullptr;
     }
-    // The descriptor plus one, so that descriptor 0 is not a null handle.
-    return reinterpret_cast<void*>(static_cast<std::intptr_t>(fd) + 1);
+    return std::make_unique<PosixTraceFile>(fd);
 }
-
-namespace {
-int Descriptor(void* file) { return static_cast<int>(reinterpret_cast<std::intptr_t>(file) - 1); }
-} // namespace
-
-bool WriteTraceFile(void* file, const std::string& bytes) {
-    const char* next = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = write(Descriptor(file), next, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-void CloseTraceFile(void* file) { close(Descriptor(file)); }
 
 unsigned long long CurrentThreadId() { return static_cast<unsigned long long>(gettid()); }
 

@@ -18,34 +18,46 @@ std::string SystemError(const char* what, DWORD code) {
 
 } // namespace
 
-void* CreateTraceFile(const NativePath& path, std::string& error) {
+namespace {
+
+class WindowsTraceFile final : public TraceFile {
+  public:
+    explicit WindowsTraceFile(HANDLE file) : m_file(file) {}
+    ~WindowsTraceFile() override { CloseHandle(m_file); }
+
+    bool Write(const std::string& bytes) override {
+        const char* next = bytes.data();
+        std::size_t left = bytes.size();
+        while (left > 0) {
+            DWORD written = 0;
+            const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+            if (WriteFile(m_file, next, chunk, &written, nullptr) == 0 || written == 0) {
+                return false;
+            }
+            next += written;
+            left -= written;
+        }
+        return true;
+    }
+
+  private:
+    HANDLE m_file;
+};
+
+} // namespace
+
+std::unique_ptr<TraceFile> CreateTraceFile(const NativePath& path, std::string& error) {
     // Shared for reading and deleting: a tool (or a host's handler) may read
     // the trace while the host runs.
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = SystemError("CreateFileW", GetLastError());
         return nullptr;
     }
-    return file;
+    return std::make_unique<WindowsTraceFile>(file);
 }
-
-bool WriteTraceFile(void* file, const std::string& bytes) {
-    const char* next = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        DWORD written = 0;
-        const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-        if (WriteFile(static_cast<HANDLE>(file), next, chunk, &written, nullptr) == 0 || written == 0) {
-            return false;
-        }
-        next += written;
-        left -= written;
-    }
-    return true;
-}
-
-void CloseTraceFile(void* file) { CloseHandle(static_cast<HANDLE>(file)); }
 
 unsigned long long CurrentThreadId() { return GetCurrentThreadId(); }
 
@@ -64,7 +76,8 @@ std::optional<NativePath> EnvironmentPath(const char* name) {
         NativePath value(needed, L'\0');
         const DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(), needed);
         if (length == 0) {
-            return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt : std::optional<NativePath>(NativePath());
+            return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
+                                                            : std::optional<NativePath>(NativePath());
         }
         if (length < needed) {
             value.resize(length);
@@ -76,7 +89,8 @@ std::optional<NativePath> EnvironmentPath(const char* name) {
 
 NativePath ThisModuleFolder() {
     HMODULE self = nullptr;
-    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                            reinterpret_cast<LPCWSTR>(&ThisModuleFolder), &self) == 0) {
         return NativePath();
     }
