@@ -21,10 +21,10 @@ cp "$recorder" "$station/SyUIris.dll"
 cp "$recorder" "$decoys/SyUIris.real.dll"
 cp "$sim" "$elsewhere/real camera é.dll"
 program="$station/$(basename "$host")"
-trace=$scratch/trace.jsonl
+trace="$scratch/trace Łódź 北京.jsonl"
 
 # run NAME RESULTS ERROR [ENV...]: the host's steps from the decoys' folder,
-# that folder on PATH. RESULTS: its lines, ';' between them, which name the
+# that folder on PATH (Wine's WINEPATH). RESULTS: its lines, ';' between them, which name the
 # steps (a completion waited for only where one is expected). ERROR: a
 # pattern standard error's one line must match, or empty for none.
 run() {
@@ -34,7 +34,7 @@ run() {
     steps=$(tr ';' '\n' <<<"$results" | cut -d' ' -f1 | paste -sd' ')
     rm -f "$trace" "$scratch/out"
     # shellcheck disable=SC2086 # the steps are words
-    (cd "$decoys" && timeout -k 10 60 env PATH="$decoys:$PATH" "$@" "$runner" "$program" "$(wine_path "$scratch/out")" \
+    (cd "$decoys" && timeout -k 10 60 env WINEPATH="$(wine_path "$decoys")" "$@" "$runner" "$program" "$(wine_path "$scratch/out")" \
         $steps 2>"$scratch/err" </dev/null)
     local out err problems=()
     out=$(tr -d '\r' <"$scratch/out" 2>/dev/null | paste -sd ';')
