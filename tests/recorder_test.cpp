@@ -19,6 +19,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -384,6 +385,41 @@ TEST_F(RecorderTest, RedactsTheClientKeyOfTheIrisDocument) {
     ASSERT_EQ(read.calls.size(), 1u);
     EXPECT_EQ(read.calls[0].args, std::vector<Arg>{Arg::Text(trace::RedactClientKey(document).c_str())});
     EXPECT_NE(read.calls[0].args[0].text.find(trace::kRedacted), std::string::npos);
+}
+
+// Calls from several threads at once: each numbered once, each line whole,
+// completions among them.
+TEST_F(RecorderTest, KeepsEachLineWholeUnderCallsFromManyThreads) {
+    StartRecording();
+    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+    SySim_SetRecording(0);
+    ASSERT_EQ(recorder::SetEnrollSingleCallBack(&OnHostCompletion), 1);
+    constexpr int kThreads = 4;
+    constexpr int kCalls = 50;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([] {
+            for (int call = 0; call < kCalls; ++call) {
+                (void)(call % 2 == 0 ? recorder::EnrollLeftIris("t") : recorder::Stop());
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const trace::Trace read = ReadTrace();
+    EXPECT_EQ(read.calls.size(), 1u + kThreads * kCalls);
+    // One line for each completion the host's handler got, whichever the
+    // camera delivered of the enrollments it accepted.
+    {
+        std::lock_guard<std::mutex> lock(host.mutex);
+        EXPECT_EQ(read.completions.size(), static_cast<std::size_t>(host.calls));
+    }
+    EXPECT_GT(read.completions.size(), 0u);
+    for (const trace::Completion& completion : read.completions) {
+        ASSERT_TRUE(completion.enroll.has_value());
+        EXPECT_EQ(read.calls.at(static_cast<std::size_t>(*completion.enroll)).op, "Sykean_EnrollLeftIris");
+    }
 }
 
 // Without a trace the calls are forwarded and nothing is written.

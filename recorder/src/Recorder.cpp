@@ -165,14 +165,16 @@ trace::Image Look(Session& session, const char* name, const char* side, long lon
 void WriteCompletion(Session& session, bool both, int status) {
     try {
         trace::Completion completion;
-        const Clock::time_point now = Clock::now();
-        completion.t = session.Micros(now);
         completion.thread = platform::CurrentThreadId();
         completion.both = both;
         completion.status = status;
         Eyes eyes = Eyes::Both;
         {
+            // Its time read under the lock an enroll call takes its entry
+            // time under: no enroll call it names entered after it.
             std::lock_guard<std::mutex> lock(session.enrolling);
+            const Clock::time_point now = Clock::now();
+            completion.t = session.Micros(now);
             completion.enroll = session.enroll;
             const Clock::time_point from = session.enroll ? session.enrollEntry : session.start;
             completion.delay = std::chrono::duration_cast<std::chrono::microseconds>(now - from).count();
