@@ -40,6 +40,7 @@ run() {
     out=$(tr -d '\r' <"$scratch/out" 2>/dev/null | paste -sd ';')
     err=$(tr -d '\r' <"$scratch/err" | grep -v '^[0-9a-f]*:\(fixme\|err\):' || true)
     [ "$out" == "$results" ] || problems+=("results $out, expected $results")
+    # shellcheck disable=SC2053 # ERROR is a pattern
     if [ -z "$error" ]; then
         [ -z "$err" ] || problems+=("standard error: $err")
     else
