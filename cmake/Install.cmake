@@ -5,7 +5,8 @@
 #   (generated), bin/Oculant.dll, bin/oculant-probe.exe (the SDK's probe),
 #   lib/Oculant.dll.a (the import library), lib/Oculant.def (its exports, for
 #   MSVC's lib.exe), lib/cmake/Oculant/ (package configuration, its version
-#   file, the exported target Oculant::Oculant).
+#   file, the exported target Oculant::Oculant), and the component Recorder
+#   (recorder/CMakeLists.txt): recorder/SyUIris.dll and recorder/README.txt.
 # The simulated camera is the optional component SimCamera, installed only
 # when asked for (`cmake --install <build> --component SimCamera`):
 #   bin/SyUIris.dll, lib/SyUIris.dll.a, include/simcamera/ (its control API

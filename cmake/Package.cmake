@@ -1,7 +1,8 @@
 # The release archive that scripts/package makes with CPack: one ZIP,
 # Oculant-<version>-win64.zip, holding what `cmake --install` lays out
 # (bin/Oculant.dll, bin/oculant-probe.exe, include/ with both headers and the
-# three they include, lib/Oculant.dll.a, lib/cmake/Oculant/) plus the
+# three they include, lib/Oculant.dll.a, lib/cmake/Oculant/, the recorder's
+# recorder/SyUIris.dll and recorder/README.txt) plus the
 # bindings, the README and the pages of docs/ for an integrator. The
 # simulated camera is an optional component and stays out.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/python/oculant DESTINATION bindings/python

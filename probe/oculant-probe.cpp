@@ -4,16 +4,18 @@
 // tried.
 //
 //   oculant-probe [--with-eyes] [--json FILE] [--wait SECONDS]
-//                 [--eye-wait SECONDS] [--init VALUE]
+//                 [--eye-wait SECONDS] [--init VALUE] [--record FILE]
 //   oculant-probe --help
 // Exits 0 when every assumption tried holds, 1 when one differs, 2 on a
 // usage error.
 #include "Judge.h"
 #include "ProbePlatform.h"
+#include "Recorder.h"
 #include "Report.h"
 #include "Runner.h"
 #include "Sdk.h"
 #include "Watchdog.h"
+#include "oculant_version.h"
 
 #include <charconv>
 #include <cstdio>
@@ -33,6 +35,7 @@ constexpr int kUsageExit = 2;
 
 const char* const kUsage =
     "usage: oculant-probe [--with-eyes] [--json FILE] [--wait SECONDS] [--eye-wait SECONDS] [--init VALUE]\n"
+    "                     [--record FILE]\n"
     "  Tries the SDK beside this program (SyUIris.dll) against what Oculant relies on,\n"
     "  and prints one line per assumption: holds, differs or not tried.\n"
     "  --with-eyes        also enroll the left eye, the right eye and both, asking the\n"
@@ -41,11 +44,14 @@ const char* const kUsage =
     "  --wait SECONDS     how long to wait for each completion and each call (default 10)\n"
     "  --eye-wait SECONDS how long an eye's enrollment may take (default 30)\n"
     "  --init VALUE       the value passed to Sykean_InitIris (default 0)\n"
+    "  --record FILE      write a trace of every SDK call and completion to FILE, as\n"
+    "                     the recorder DLL does (docs/recording.md)\n"
     "  Exits 0 when every assumption tried holds, 1 when one differs, 2 on a usage error.\n";
 
 struct Options {
     bool withEyes = false;
     std::optional<std::string> json;
+    std::optional<std::string> record;
     int waitSeconds = 10;
     int eyeWaitSeconds = 30;
     long initValue = 0;
@@ -75,7 +81,8 @@ int UsageError(const std::string& message) {
 int Parse(const std::vector<std::string>& args, Options& options) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool takesValue = arg == "--json" || arg == "--wait" || arg == "--eye-wait" || arg == "--init";
+        const bool takesValue =
+            arg == "--json" || arg == "--record" || arg == "--wait" || arg == "--eye-wait" || arg == "--init";
         if (takesValue && (i + 1 == args.size() || args[i + 1].rfind("--", 0) == 0)) {
             return UsageError(arg + " needs a value");
         }
@@ -85,6 +92,8 @@ int Parse(const std::vector<std::string>& args, Options& options) {
             options.help = true;
         } else if (arg == "--json") {
             options.json = args[++i];
+        } else if (arg == "--record") {
+            options.record = args[++i];
         } else if (arg == "--wait" || arg == "--eye-wait" || arg == "--init") {
             const std::string& value = args[++i];
             const bool init = arg == "--init";
@@ -189,6 +198,23 @@ int Output(const probe::Observations& seen, std::ofstream* json) {
     return probe::ExitCodeOf(judged);
 }
 
+// One table of the ten operations as another's: the probe's and the
+// recorder's have the same members.
+template <class To, class From> To SameOperations(const From& from) {
+    To to;
+    to.InitIris = from.InitIris;
+    to.CloseIris = from.CloseIris;
+    to.SetCameraParams = from.SetCameraParams;
+    to.SetIrisParams = from.SetIrisParams;
+    to.EnrollLeftIris = from.EnrollLeftIris;
+    to.EnrollRightIris = from.EnrollRightIris;
+    to.EnrollBothIris = from.EnrollBothIris;
+    to.SetEnrollBothCallBack = from.SetEnrollBothCallBack;
+    to.SetEnrollSingleCallBack = from.SetEnrollSingleCallBack;
+    to.Stop = from.Stop;
+    return to;
+}
+
 int Probe(const Options& options, std::ofstream* json) {
     probe::Observations seen;
     seen.withEyes = options.withEyes;
@@ -203,11 +229,26 @@ int Probe(const Options& options, std::ofstream* json) {
     seen.loadError = sdk.error;
     seen.missing = sdk.missing;
     if (sdk.loaded) {
+        probe::Sdk operations = sdk.sdk;
+        if (options.record) {
+            // The probe's calls through the recorder's own operations, which
+            // forward them to the SDK and write the trace.
+            oculant::recorder::Options recording;
+            recording.trace = probe::platform::FromUtf8(*options.record);
+            recording.recorder = std::string("oculant-probe ") + OCULANT_VERSION_STRING;
+            std::string error;
+            if (!oculant::recorder::Start(SameOperations<oculant::recorder::Sdk>(sdk.sdk), recording,
+                                          error)) {
+                Error("cannot write \"" + *options.record + "\": " + error);
+                return kUsageExit;
+            }
+            operations = SameOperations<probe::Sdk>(oculant::recorder::Operations());
+        }
         probe::Watchdog watchdog([&](const std::string& call) {
             seen.hungCall = call;
             probe::platform::ExitNow(Output(seen, json));
         });
-        probe::Runner(sdk.sdk, seen, watchdog, AskOperator).RunAll();
+        probe::Runner(operations, seen, watchdog, AskOperator).RunAll();
         seen.slowestCall = watchdog.SlowestCall();
         seen.slowestTime = watchdog.SlowestTime();
     }
@@ -225,6 +266,25 @@ int main(int argc, char** argv) {
         if (options.help) {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (options.record) {
+            const std::filesystem::path target(probe::platform::FromUtf8(*options.record));
+            const std::string extension = ProgramExtensionOf(target);
+            if (!extension.empty()) {
+                return UsageError("--record \"" + *options.record + "\" names a program file (" + extension +
+                                  "); give the trace another name");
+            }
+            if (WouldOverwriteAProgram(target)) {
+                return UsageError("--record \"" + *options.record +
+                                  "\" names a program file, which it would overwrite");
+            }
+            // Created now, so that a path it cannot write is a usage error
+            // whether or not the SDK loads; the recording truncates it.
+            std::ofstream trace(target, std::ios::binary);
+            if (!trace) {
+                Error("cannot write \"" + *options.record + "\"");
+                return kUsageExit;
+            }
         }
         std::ofstream json;
         if (options.json) {

@@ -22,10 +22,14 @@ listing=$(cd "$work" && cmake -E tar tf "$archive")
 for file in bin/Oculant.dll bin/oculant-probe.exe include/Oculant.h include/oculant_c.h include/oculant_export.h include/oculant_version.h include/oculant_build.h lib/Oculant.dll.a lib/Oculant.def \
     lib/cmake/Oculant/OculantConfig.cmake lib/cmake/Oculant/OculantConfigVersion.cmake \
     lib/cmake/Oculant/OculantTargets.cmake bindings/python/oculant/__init__.py bindings/python/README.md \
-    bindings/dotnet/Oculant.cs bindings/dotnet/README.md README.md docs/probe.md docs/packaging.md docs/design.md docs/quality.md; do
+    bindings/dotnet/Oculant.cs bindings/dotnet/README.md README.md docs/probe.md docs/packaging.md docs/design.md docs/quality.md \
+    recorder/SyUIris.dll recorder/README.txt; do
     grep -qx "$file" <<<"$listing" || fail "the archive lacks $file"
 done
-! grep -iE 'SyUIris|simcamera|\.debug$|test|__pycache__' <<<"$listing" || fail "the archive holds what it must not"
+# The recorder is the one SyUIris.dll, in its own folder: one under bin/
+# would stand in for the SDK beside Oculant.dll.
+! grep -v -x 'recorder/SyUIris.dll' <<<"$listing" | grep -iE 'SyUIris|simcamera|\.debug$|test|__pycache__' ||
+    fail "the archive holds what it must not"
 
 mkdir "$work/Oculant"
 (cd "$work/Oculant" && cmake -E tar xf "$archive")
@@ -33,6 +37,7 @@ dll=$work/Oculant/bin/Oculant.dll
 sections=$(x86_64-w64-mingw32-objdump -h "$dll")
 ! grep -q '\.debug_' <<<"$sections" || fail "the DLL is not stripped"
 grep -q '\.gnu_debuglink' <<<"$sections" || fail "the DLL does not name its debug information"
+! x86_64-w64-mingw32-objdump -h "$work/Oculant/recorder/SyUIris.dll" | grep -q '\.debug_' || fail "the recorder is not stripped"
 x86_64-w64-mingw32-objdump -h "$package/Oculant.dll.debug" | grep -q '\.debug_info' ||
     fail "Oculant.dll.debug holds no debug information"
 # The link holds the debug file's name, then its CRC.

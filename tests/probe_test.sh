@@ -10,7 +10,10 @@
 # DIFFERS and NOT_TRIED: ids separated by ',' ('-' for none). RUNNER: the
 # emulator, or '-' to run natively. EXIT 2: a usage error, one line on
 # standard error and no report. In an ARG, @SDK@ stands for the SDK's path as
-# the probe sees it. Whatever the case, the SDK file must come out unchanged.
+# the probe sees it, and @TRACE@ for a trace file in the probe's folder:
+# then the trace must name the calls and completions the camera received
+# and delivered, in their order, the iris document's client key redacted.
+# Whatever the case, the SDK file must come out unchanged.
 # json-names: each --json name of a table, run from the probe's folder; a
 # name it must refuse exits 2 with the one line that says so and leaves the
 # folder as it was, a name it must accept gets the report.
@@ -107,10 +110,16 @@ if [ "$want_exit" == json-names ]; then
     finish
     exit
 fi
+trace_file=$folder/trace.jsonl trace_arg=$folder/trace.jsonl recording=
+[ "$runner" == "-" ] || trace_arg=$(wine_path "$trace_file")
 args=()
 for arg in "$@"; do
+    [[ "$arg" != *@TRACE@* ]] || recording=1
+    arg=${arg//@TRACE@/$trace_arg}
     args+=("${arg//@SDK@/$sdk_arg}")
 done
+# The camera's own account of what it received, to hold the trace against.
+[ -z "$recording" ] || env_vars+=("SYUIRIS_SIM_TRACE=$trace_arg.sim")
 command+=("$program" "${args[@]}")
 [ "$want_exit" -eq 2 ] || command+=(--json "$json_arg")
 
@@ -151,5 +160,25 @@ assert document["holds"] == all(v != "differs" for v, _ in seen)
 for a, l in zip(document["assumptions"], lines):
     assert l.rstrip("\r\n").endswith(a["assumption"] + ": " + a["evidence"]), (a, l)
 PY
+if [ -n "$recording" ]; then
+    python3 - "$trace_file" "$trace_file.sim" <<'PY' || failed "the trace differs from what the camera received"
+import json, sys
+lines = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8")]
+assert lines[0]["format"] == "oculant-sdk-trace" and lines[0]["recorder"].startswith("oculant-probe "), lines[0]
+calls = sorted((l for l in lines[1:] if l["event"] == "call"), key=lambda l: l["n"])
+assert [c["n"] for c in calls] == list(range(len(calls))), calls
+sim = [l.rstrip("\r\n").split("\t") for l in open(sys.argv[2], encoding="utf-8")]
+received = [l[0] for l in sim if l[0] not in ("completion", "hang")]
+assert [c["op"] for c in calls] == received, ([c["op"] for c in calls], received)
+delivered = [l for l in sim if l[0] == "completion"]
+completions = [l for l in lines[1:] if l["event"] == "completion"]
+assert len(completions) == len(delivered), (completions, delivered)
+iris = [c["args"][0] for c in calls if c["op"] == "Sykean_SetIrisParams"]
+assert iris and all('"client_key":"<redacted>"' in d for d in iris), iris
+key = [bytes.fromhex(l[1]).decode() for l in sim if l[0] == "Sykean_SetIrisParams"][0]
+key = json.loads(key)["client_key"]
+assert key not in open(sys.argv[1], encoding="utf-8").read(), key
+PY
+fi
 [ "$failures" -eq 0 ] || exit 1
 echo "ok"

@@ -1,0 +1,156 @@
+// The recorder DLL: SyUIris.dll in the vendor's place beside a host, the
+// vendor's renamed SyUIris.real.dll beside it. Each of the ten operations
+// forwards to the real one and is written to the trace that
+// OCULANT_RECORD_TRACE names (none when unset or empty); OCULANT_RECORD_SDK
+// names the real DLL elsewhere, OCULANT_RECORD_IMAGES=1 keeps a copy of each
+// image. Until the real SDK is loaded every operation returns
+// kNoRealSdk (-97), and one line on standard error says why.
+#include "Recorder.h"
+#include "RecorderPlatform.h"
+
+#include "oculant_version.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace {
+
+namespace recorder = oculant::recorder;
+using recorder::platform::NativePath;
+
+template <class Function>
+bool Find(void* library, const char* name, Function& function, std::string& missing) {
+    void* address = recorder::platform::FindSymbol(library, name);
+    if (address == nullptr) {
+        missing += missing.empty() ? name : std::string(", ") + name;
+        return false;
+    }
+    static_assert(sizeof(function) == sizeof(address), "a function pointer is an address");
+    std::memcpy(&function, &address, sizeof function);
+    return true;
+}
+
+void Complain(const std::string& why) {
+    const std::string line = "SyUIris.dll (oculant-recorder): " + why + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+// The real SDK, loaded by its full path and never by a search. Empty with
+// the reason when it cannot be.
+std::optional<recorder::Sdk> LoadReal(std::string& why) {
+    const std::optional<NativePath> named = recorder::platform::EnvironmentPath("OCULANT_RECORD_SDK");
+    NativePath path;
+    if (named && !named->empty()) {
+        path = *named;
+    } else {
+        const NativePath folder = recorder::platform::ThisModuleFolder();
+        if (folder.empty()) {
+            why = "cannot tell its own folder, where SyUIris.real.dll should be";
+            return std::nullopt;
+        }
+        path = folder + Oculant::platform::FromAscii("SyUIris.real.dll");
+    }
+    const std::string shown = "\"" + Oculant::platform::Utf8Of(path) + "\"";
+    std::string error;
+    void* library = recorder::platform::LoadLibraryAt(path, error);
+    if (library == nullptr) {
+        why = "cannot load the real SDK " + shown + ": " + error;
+        return std::nullopt;
+    }
+    recorder::Sdk real;
+    std::string missing;
+    Find(library, "Sykean_InitIris", real.InitIris, missing);
+    Find(library, "Sykean_CloseIris", real.CloseIris, missing);
+    Find(library, "Sykean_SetCameraParams", real.SetCameraParams, missing);
+    Find(library, "Sykean_SetIrisParams", real.SetIrisParams, missing);
+    Find(library, "Sykean_EnrollLeftIris", real.EnrollLeftIris, missing);
+    Find(library, "Sykean_EnrollRightIris", real.EnrollRightIris, missing);
+    Find(library, "Sykean_EnrollBothIris", real.EnrollBothIris, missing);
+    Find(library, "Sykean_SetEnrollBothCallBack", real.SetEnrollBothCallBack, missing);
+    Find(library, "Sykean_SetEnrollSingleCallBack", real.SetEnrollSingleCallBack, missing);
+    Find(library, "Sykean_Stop", real.Stop, missing);
+    if (!missing.empty()) {
+        why = "the real SDK " + shown + " lacks " + missing;
+        return std::nullopt;
+    }
+    // The recorder itself under the real one's name would forward to itself
+    // for ever.
+    if (real.InitIris == &Sykean_InitIris) {
+        why = "the real SDK " + shown + " is this recorder itself";
+        return std::nullopt;
+    }
+    return real;
+}
+
+bool Load() {
+    std::string why;
+    const std::optional<recorder::Sdk> real = LoadReal(why);
+    if (!real) {
+        Complain(why + "; every call returns -97");
+        return false;
+    }
+    recorder::Options options;
+    options.trace = recorder::platform::EnvironmentPath("OCULANT_RECORD_TRACE").value_or(NativePath());
+    const std::optional<std::string> images = Oculant::platform::EnvironmentVariable("OCULANT_RECORD_IMAGES");
+    options.copyImages = images && *images == "1";
+    options.recorder = std::string("oculant-recorder ") + OCULANT_VERSION_STRING;
+    std::string error;
+    if (!recorder::Start(*real, options, error)) {
+        // The host goes on all the same, unrecorded.
+        Complain("cannot write the trace \"" + Oculant::platform::Utf8Of(options.trace) + "\": " + error +
+                 "; calls are only forwarded");
+        options.trace.clear();
+        return recorder::Start(*real, options, error);
+    }
+    return true;
+}
+
+// At the first call, not in DllMain: loading a library there, under the
+// loader's lock, can deadlock.
+bool Ready() {
+    static std::once_flag once;
+    static bool ready = false;
+    try {
+        std::call_once(once, [] { ready = Load(); });
+    } catch (...) {
+        return false;
+    }
+    return ready;
+}
+
+} // namespace
+
+extern "C" {
+
+SYUIRIS_API int Sykean_InitIris(long value, const char* options) {
+    return Ready() ? recorder::InitIris(value, options) : recorder::kNoRealSdk;
+}
+SYUIRIS_API int Sykean_CloseIris(void) { return Ready() ? recorder::CloseIris() : recorder::kNoRealSdk; }
+SYUIRIS_API int Sykean_SetCameraParams(int reserved, const char* json) {
+    return Ready() ? recorder::SetCameraParams(reserved, json) : recorder::kNoRealSdk;
+}
+SYUIRIS_API int Sykean_SetIrisParams(const char* json) {
+    return Ready() ? recorder::SetIrisParams(json) : recorder::kNoRealSdk;
+}
+SYUIRIS_API int Sykean_EnrollLeftIris(const char* enrollId) {
+    return Ready() ? recorder::EnrollLeftIris(enrollId) : recorder::kNoRealSdk;
+}
+SYUIRIS_API int Sykean_EnrollRightIris(const char* enrollId) {
+    return Ready() ? recorder::EnrollRightIris(enrollId) : recorder::kNoRealSdk;
+}
+SYUIRIS_API int Sykean_EnrollBothIris(const char* enrollId) {
+    return Ready() ? recorder::EnrollBothIris(enrollId) : recorder::kNoRealSdk;
+}
+SYUIRIS_API int Sykean_SetEnrollBothCallBack(Sykean_EnrollCallBack handler) {
+    return Ready() ? recorder::SetEnrollBothCallBack(handler) : recorder::kNoRealSdk;
+}
+SYUIRIS_API int Sykean_SetEnrollSingleCallBack(Sykean_EnrollCallBack handler) {
+    return Ready() ? recorder::SetEnrollSingleCallBack(handler) : recorder::kNoRealSdk;
+}
+SYUIRIS_API int Sykean_Stop(void) { return Ready() ? recorder::Stop() : recorder::kNoRealSdk; }
+
+} // extern "C"

@@ -1,0 +1,85 @@
+// The recorder's POSIX calls, all of them.
+#include "RecorderPlatform.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace oculant::recorder::platform {
+
+namespace {
+
+class PosixTraceFile final : public TraceFile {
+  public:
+    explicit PosixTraceFile(int fd) : m_fd(fd) {}
+    ~PosixTraceFile() override { close(m_fd); }
+
+    bool Write(const std::string& bytes) override {
+        const char* next = bytes.data();
+        std::size_t left = bytes.size();
+        while (left > 0) {
+            const ssize_t written = write(m_fd, next, left);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return false;
+            }
+            next += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+
+  private:
+    int m_fd;
+};
+
+} // namespace
+
+std::unique_ptr<TraceFile> CreateTraceFile(const NativePath& path, std::string& error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::string("open failed: ") + std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<PosixTraceFile>(fd);
+}
+
+unsigned long long CurrentThreadId() { return static_cast<unsigned long long>(gettid()); }
+
+std::optional<NativePath> EnvironmentPath(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return NativePath(value);
+}
+
+NativePath ThisModuleFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ThisModuleFolder), &info) == 0 || info.dli_fname == nullptr) {
+        return NativePath();
+    }
+    const NativePath path(info.dli_fname);
+    const std::size_t last = path.rfind('/');
+    return last == NativePath::npos ? NativePath() : path.substr(0, last + 1);
+}
+
+void* LoadLibraryAt(const NativePath& path, std::string& error) {
+    // Its symbols kept to itself: they must not stand in for the recorder's.
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* reason = dlerror();
+        error = std::string("dlopen failed: ") + (reason != nullptr ? reason : "unknown");
+    }
+    return library;
+}
+
+void* FindSymbol(void* library, const char* name) { return dlsym(library, name); }
+
+} // namespace oculant::recorder::platform
