@@ -302,8 +302,10 @@ TEST_P(RecorderCompletionTest, WritesTheCompletionBeforeTheHostHandlerRuns) {
         ASSERT_EQ(after.calls.size(), 4u);
         EXPECT_GE(completion.t, after.calls[3].t);
         EXPECT_NEAR(completion.delay, completion.t - after.calls[3].t, 1) << "from the enroll call's entry";
+        EXPECT_EQ(completion.after, 3) << "the latest call entered";
     } else {
         EXPECT_FALSE(completion.enroll.has_value());
+        EXPECT_FALSE(completion.after.has_value()) << "no call entered";
         EXPECT_NEAR(completion.delay, completion.t, 1) << "from the start";
     }
     ASSERT_EQ(completion.images.size(), c.files.size());

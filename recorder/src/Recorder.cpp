@@ -59,14 +59,19 @@ struct Session {
     }
 };
 
-std::shared_ptr<Session> g_session;
+// The recording, never destroyed: an SDK's thread may still complete into
+// it while the process exits.
+std::shared_ptr<Session>& SessionSlot() {
+    static std::shared_ptr<Session>& slot = *std::make_unique<std::shared_ptr<Session>>().release();
+    return slot;
+}
 // The host's handlers, which the recorder's own call. Kept apart from the
 // recording: the real SDK holds the recorder's handler whatever recording
 // runs.
 std::atomic<Sykean_EnrollCallBack> g_bothHandler{nullptr};
 std::atomic<Sykean_EnrollCallBack> g_singleHandler{nullptr};
 
-std::shared_ptr<Session> Current() { return std::atomic_load(&g_session); }
+std::shared_ptr<Session> Current() { return std::atomic_load(&SessionSlot()); }
 
 // A call as it entered: what its line needs when it returns.
 struct Entry {
@@ -179,6 +184,11 @@ void WriteCompletion(Session& session, bool both, int status) {
             const Clock::time_point from = session.enroll ? session.enrollEntry : session.start;
             completion.delay = std::chrono::duration_cast<std::chrono::microseconds>(now - from).count();
             eyes = session.enroll ? session.enrollEyes : Eyes::Both;
+            // Whatever call entered last may be the cause (a stop's, a
+            // close's completion): a replay waits for it.
+            if (const long long entered = session.nextCall.load(); entered > 0) {
+                completion.after = entered - 1;
+            }
         }
         std::lock_guard<std::mutex> lock(session.completing);
         const long long index = session.completions++;
@@ -241,20 +251,20 @@ bool Start(const Sdk& real, const Options& options, std::string& error) {
     if (!options.trace.empty()) {
         session->file = platform::CreateTraceFile(options.trace, error);
         if (session->file == nullptr) {
-            std::atomic_store(&g_session, std::shared_ptr<Session>());
+            std::atomic_store(&SessionSlot(), std::shared_ptr<Session>());
             return false;
         }
         if (!session->file->Write(trace::HeaderLine(options.recorder))) {
             error = "cannot write the trace";
-            std::atomic_store(&g_session, std::shared_ptr<Session>());
+            std::atomic_store(&SessionSlot(), std::shared_ptr<Session>());
             return false;
         }
     }
-    std::atomic_store(&g_session, std::shared_ptr<Session>(std::move(session)));
+    std::atomic_store(&SessionSlot(), std::shared_ptr<Session>(std::move(session)));
     return true;
 }
 
-void End() { std::atomic_store(&g_session, std::shared_ptr<Session>()); }
+void End() { std::atomic_store(&SessionSlot(), std::shared_ptr<Session>()); }
 
 int InitIris(long value, const char* options) {
     return Recorded(
