@@ -45,7 +45,8 @@ const char* const kUsage =
     "  --eye-wait SECONDS how long an eye's enrollment may take (default 30)\n"
     "  --init VALUE       the value passed to Sykean_InitIris (default 0)\n"
     "  --record FILE      write a trace of every SDK call and completion to FILE, as\n"
-    "                     the recorder DLL does (docs/recording.md)\n"
+    "                     the recorder DLL does, with OCULANT_RECORD_IMAGES=1 the\n"
+    "                     images copied beside it (docs/recording.md)\n"
     "  Exits 0 when every assumption tried holds, 1 when one differs, 2 on a usage error.\n";
 
 struct Options {
@@ -236,6 +237,10 @@ int Probe(const Options& options, std::ofstream* json) {
             oculant::recorder::Options recording;
             recording.trace = probe::platform::FromUtf8(*options.record);
             recording.recorder = std::string("oculant-probe ") + OCULANT_VERSION_STRING;
+            // Copies of the images beside the trace, as the recorder DLL keeps them.
+            const std::optional<std::string> images =
+                Oculant::platform::EnvironmentVariable("OCULANT_RECORD_IMAGES");
+            recording.copyImages = images && *images == "1";
             std::string error;
             if (!oculant::recorder::Start(SameOperations<oculant::recorder::Sdk>(sdk.sdk), recording,
                                           error)) {

@@ -178,6 +178,14 @@ assert iris and all('"client_key":"<redacted>"' in d for d in iris), iris
 key = [bytes.fromhex(l[1]).decode() for l in sim if l[0] == "Sykean_SetIrisParams"][0]
 key = json.loads(key)["client_key"]
 assert key not in open(sys.argv[1], encoding="utf-8").read(), key
+# With OCULANT_RECORD_IMAGES=1, each image found has its copy beside the trace.
+import hashlib, os
+images = [i for c in completions for i in c["images"] if i["size"] is not None]
+assert images, "no image was found at a completion"
+for image in images:
+    assert image["copy"], image
+    copy = open(os.path.join(os.path.dirname(sys.argv[1]), image["copy"]), "rb").read()
+    assert hashlib.sha256(copy).hexdigest() == image["sha256"], image
 PY
 fi
 [ "$failures" -eq 0 ] || exit 1
