@@ -12,10 +12,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/bindings/dotnet/Oculant.cs ${PROJECT_SOURCE_
   DESTINATION bindings/dotnet COMPONENT Bindings)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT Documentation)
 # The probe's guide travels with the probe, the quality report's with the
-# header that points to it; the pages about building and testing this
-# project stay in the repository.
+# header that points to it, the recording's with the recorder; the pages
+# about building and testing this project stay in the repository.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/probe.md ${PROJECT_SOURCE_DIR}/docs/packaging.md
-  ${PROJECT_SOURCE_DIR}/docs/design.md ${PROJECT_SOURCE_DIR}/docs/quality.md DESTINATION docs COMPONENT Documentation)
+  ${PROJECT_SOURCE_DIR}/docs/design.md ${PROJECT_SOURCE_DIR}/docs/quality.md
+  ${PROJECT_SOURCE_DIR}/docs/recording.md DESTINATION docs COMPONENT Documentation)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Oculant)

@@ -22,7 +22,7 @@ listing=$(cd "$work" && cmake -E tar tf "$archive")
 for file in bin/Oculant.dll bin/oculant-probe.exe include/Oculant.h include/oculant_c.h include/oculant_export.h include/oculant_version.h include/oculant_build.h lib/Oculant.dll.a lib/Oculant.def \
     lib/cmake/Oculant/OculantConfig.cmake lib/cmake/Oculant/OculantConfigVersion.cmake \
     lib/cmake/Oculant/OculantTargets.cmake bindings/python/oculant/__init__.py bindings/python/README.md \
-    bindings/dotnet/Oculant.cs bindings/dotnet/README.md README.md docs/probe.md docs/packaging.md docs/design.md docs/quality.md \
+    bindings/dotnet/Oculant.cs bindings/dotnet/README.md README.md docs/probe.md docs/packaging.md docs/design.md docs/quality.md docs/recording.md \
     recorder/SyUIris.dll recorder/README.txt; do
     grep -qx "$file" <<<"$listing" || fail "the archive lacks $file"
 done
