@@ -3,7 +3,8 @@
 # (SyUIris.dll the recorder, SyUIris.real.dll the simulated camera beside
 # it), the host run from another folder: it loads the real SDK by its full
 # path beside itself, never a decoy SyUIris.real.dll from the current folder
-# or PATH; OCULANT_RECORD_SDK names one elsewhere; without a real SDK, or
+# or PATH; OCULANT_RECORD_SDK names one elsewhere (a relative name from the
+# recorder's folder, not the current one); without a real SDK, or
 # with the recorder itself as one, every call returns -97 and standard error
 # says why in one line; without OCULANT_RECORD_TRACE nothing is written.
 #   recorder_dll_test.sh WINE_RUN SIM_HOST RECORDER_DLL SIM_DLL
@@ -80,6 +81,16 @@ if run "named by OCULANT_RECORD_SDK" "$worked" "" OCULANT_RECORD_TRACE="$(wine_p
     OCULANT_RECORD_SDK="$(wine_path "$elsewhere/real camera é.dll")"; then
     [ "$(summary)" == "$recorded" ] || fail_case "named by OCULANT_RECORD_SDK: the trace" "$(summary)"
 fi
+# A relative name from the recorder's folder, never from the current one,
+# where a decoy of the same name stands.
+mkdir -p "$station/sub" "$decoys/sub"
+cp "$sim" "$station/sub/real camera.dll"
+cp "$recorder" "$decoys/sub/real camera.dll"
+if run "a relative name, from the recorder's folder" "$worked" "" OCULANT_RECORD_TRACE="$(wine_path "$trace")" \
+    OCULANT_RECORD_SDK='sub\real camera.dll'; then
+    [ "$(summary)" == "$recorded" ] || fail_case "a relative name: the trace" "$(summary)"
+fi
+rm -r "$station/sub"
 run "no real SDK" "$failed" "*cannot load the real SDK*SyUIris.real.dll*every call returns -97" \
     OCULANT_RECORD_TRACE="$(wine_path "$trace")"
 [ ! -e "$trace" ] || fail_case "no real SDK" "a trace was written"

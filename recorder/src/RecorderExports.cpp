@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,16 +44,17 @@ void Complain(const std::string& why) {
 // the reason when it cannot be.
 std::optional<recorder::Sdk> LoadReal(std::string& why) {
     const std::optional<NativePath> named = recorder::platform::EnvironmentPath("OCULANT_RECORD_SDK");
-    NativePath path;
+    const NativePath folder = recorder::platform::ThisModuleFolder();
+    if (folder.empty()) {
+        why = "cannot tell its own folder, where the real SDK is looked for";
+        return std::nullopt;
+    }
+    NativePath path = folder + Oculant::platform::FromAscii("SyUIris.real.dll");
     if (named && !named->empty()) {
-        path = *named;
-    } else {
-        const NativePath folder = recorder::platform::ThisModuleFolder();
-        if (folder.empty()) {
-            why = "cannot tell its own folder, where SyUIris.real.dll should be";
-            return std::nullopt;
-        }
-        path = folder + Oculant::platform::FromAscii("SyUIris.real.dll");
+        // A relative name is taken from the recorder's folder: loaded as
+        // given, a bare name would be looked for on the search path, and
+        // another from the current folder, where anyone may have put one.
+        path = std::filesystem::path(*named).is_absolute() ? *named : folder + *named;
     }
     const std::string shown = "\"" + Oculant::platform::Utf8Of(path) + "\"";
     std::string error;
