@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
             if (name == "collect") {
                 std::printf("%s\n", CollectLine(reader, mode, seconds, folder).c_str());
             } else {
-                capture = std::thread([&, mode, seconds] { captureLine = CollectLine(reader, mode, seconds, folder); });
+                capture = std::thread(
+                    [&, mode, seconds] { captureLine = CollectLine(reader, mode, seconds, folder); });
             }
         } else if (name == "join" && capture.joinable()) {
             capture.join();
@@ -131,8 +132,8 @@ int main(int argc, char** argv) {
             std::printf("cleanup %d %d\n", result, oculant_last_error(reader));
         } else if (name == "await" && step.size() == 3) {
             if (!Await(step[1], std::atoi(step[2].c_str()))) {
-                std::fprintf(stderr, "session_host: no %s line %s in the trace within 20 s\n", step[1].c_str(),
-                             step[2].c_str());
+                std::fprintf(stderr, "session_host: no %s line %s in the trace within 20 s\n",
+                             step[1].c_str(), step[2].c_str());
                 std::_Exit(2);
             }
         } else {
