@@ -4,25 +4,14 @@
 #define OCULANT_PROBE_SDK_H
 
 #include "ProbePlatform.h"
-#include "SyUIris.h"
+#include "SdkTable.h"
 
 #include <string>
 #include <vector>
 
 namespace probe {
 
-struct Sdk {
-    decltype(&Sykean_InitIris) InitIris = nullptr;
-    decltype(&Sykean_CloseIris) CloseIris = nullptr;
-    decltype(&Sykean_SetCameraParams) SetCameraParams = nullptr;
-    decltype(&Sykean_SetIrisParams) SetIrisParams = nullptr;
-    decltype(&Sykean_EnrollLeftIris) EnrollLeftIris = nullptr;
-    decltype(&Sykean_EnrollRightIris) EnrollRightIris = nullptr;
-    decltype(&Sykean_EnrollBothIris) EnrollBothIris = nullptr;
-    decltype(&Sykean_SetEnrollBothCallBack) SetEnrollBothCallBack = nullptr;
-    decltype(&Sykean_SetEnrollSingleCallBack) SetEnrollSingleCallBack = nullptr;
-    decltype(&Sykean_Stop) Stop = nullptr;
-};
+using Sdk = Oculant::sdk::SdkTable;
 
 struct LoadedSdk {
     Sdk sdk;

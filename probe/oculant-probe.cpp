@@ -199,23 +199,6 @@ int Output(const probe::Observations& seen, std::ofstream* json) {
     return probe::ExitCodeOf(judged);
 }
 
-// One table of the ten operations as another's: the probe's and the
-// recorder's have the same members.
-template <class To, class From> To SameOperations(const From& from) {
-    To to;
-    to.InitIris = from.InitIris;
-    to.CloseIris = from.CloseIris;
-    to.SetCameraParams = from.SetCameraParams;
-    to.SetIrisParams = from.SetIrisParams;
-    to.EnrollLeftIris = from.EnrollLeftIris;
-    to.EnrollRightIris = from.EnrollRightIris;
-    to.EnrollBothIris = from.EnrollBothIris;
-    to.SetEnrollBothCallBack = from.SetEnrollBothCallBack;
-    to.SetEnrollSingleCallBack = from.SetEnrollSingleCallBack;
-    to.Stop = from.Stop;
-    return to;
-}
-
 int Probe(const Options& options, std::ofstream* json) {
     probe::Observations seen;
     seen.withEyes = options.withEyes;
@@ -242,12 +225,11 @@ int Probe(const Options& options, std::ofstream* json) {
                 Oculant::platform::EnvironmentVariable("OCULANT_RECORD_IMAGES");
             recording.copyImages = images && *images == "1";
             std::string error;
-            if (!oculant::recorder::Start(SameOperations<oculant::recorder::Sdk>(sdk.sdk), recording,
-                                          error)) {
+            if (!oculant::recorder::Start(sdk.sdk, recording, error)) {
                 Error("cannot write \"" + *options.record + "\": " + error);
                 return kUsageExit;
             }
-            operations = SameOperations<probe::Sdk>(oculant::recorder::Operations());
+            operations = oculant::recorder::Operations();
         }
         probe::Watchdog watchdog([&](const std::string& call) {
             seen.hungCall = call;

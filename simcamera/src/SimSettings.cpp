@@ -1,6 +1,7 @@
 #include "SimSettings.h"
 
 #include "SimPlatform.h"
+#include "trace/Trace.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,18 +14,8 @@
 namespace sim {
 namespace {
 
-const char* const kOperations[] = {
-    "Sykean_InitIris",
-    "Sykean_CloseIris",
-    "Sykean_SetCameraParams",
-    "Sykean_SetIrisParams",
-    "Sykean_EnrollLeftIris",
-    "Sykean_EnrollRightIris",
-    "Sykean_EnrollBothIris",
-    "Sykean_SetEnrollBothCallBack",
-    "Sykean_SetEnrollSingleCallBack",
-    "Sykean_Stop",
-};
+// The SDK's operations, as the trace names them.
+using oculant::trace::kOperations;
 
 const char* const kEnrollCalls = "Sykean_Enroll*Iris";
 const char* const kEveryCall = "Sykean_*";
