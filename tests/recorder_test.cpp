@@ -371,6 +371,25 @@ INSTANTIATE_TEST_SUITE_P(
             "NoEnrollCall", nullptr, true, SYSIM_IMAGES_BMP, SYSIM_IMAGES_BMP, false, {kLeft, kRight}}),
     PrintCompletion);
 
+// A call stuck in the SDK is in the trace before it returns: a host that
+// ends meanwhile leaves it there, unfinished.
+TEST_F(RecorderTest, WritesEachCallAsItEntersSoThatAStuckOneIsThere) {
+    StartRecording();
+    ASSERT_EQ(SySim_SetHang("Sykean_Stop", -1, 1), 1);
+    std::thread stuck([] { recorder::Stop(); });
+    ASSERT_EQ(SySim_WaitHeld(1, 10000), 1);
+    const trace::Trace held = ReadTrace();
+    SySim_ReleaseHang();
+    stuck.join();
+    ASSERT_EQ(held.calls.size(), 1u);
+    EXPECT_EQ(held.calls[0].op, "Sykean_Stop");
+    EXPECT_FALSE(held.calls[0].returned);
+    const trace::Trace returned = ReadTrace();
+    ASSERT_EQ(returned.calls.size(), 1u);
+    EXPECT_TRUE(returned.calls[0].returned);
+    EXPECT_EQ(returned.calls[0].result, 1);
+}
+
 // The client key is in the trace only as RedactClientKey writes it; the
 // real SDK gets the document as the host sent it.
 TEST_F(RecorderTest, RedactsTheClientKeyOfTheIrisDocument) {

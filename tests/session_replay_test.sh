@@ -107,7 +107,10 @@ import json, sys
 def load(path):
     with open(path, encoding="utf-8") as f:
         lines = [json.loads(line) for line in f]
-    calls = sorted((e for e in lines[1:] if e["event"] == "call"), key=lambda e: e["n"])
+    # A call entered and never returned has its enter line alone.
+    calls = {e["n"]: dict(e, result=None, duration=None) for e in lines[1:] if e["event"] == "enter"}
+    calls.update({e["n"]: e for e in lines[1:] if e["event"] == "call"})
+    calls = [calls[n] for n in sorted(calls)]
     completions = [e for e in lines[1:] if e["event"] == "completion"]
     return calls, completions
 
@@ -124,7 +127,8 @@ for a, b in zip(calls_a, calls_b):
     for key in ("op", "args", "result"):
         if a[key] != b[key]:
             raise SystemExit(f"call {a['n']}: {key} {b[key]!r} replayed, {a[key]!r} recorded")
-    close(a["duration"], b["duration"], f"call {a['n']} ({a['op']})'s duration")
+    if a["duration"] is not None:
+        close(a["duration"], b["duration"], f"call {a['n']} ({a['op']})'s duration")
 for i, (a, b) in enumerate(zip(done_a, done_b)):
     for key in ("kind", "status", "enroll"):
         if a[key] != b[key]:

@@ -496,6 +496,37 @@ TEST_F(ReplayTest, AResetEndsTheReplayAndTheWaitOfACallInIt) {
     EXPECT_EQ(Sykean_EnrollLeftIris("1"), 1) << "no replay after the reset";
 }
 
+// A call the recording never saw return (its enter line alone) is held
+// until the replay ends, however long that is, and then has no result of
+// the trace's.
+TEST_F(ReplayTest, ACallThatNeverReturnedIsHeldUntilTheReplayEnds) {
+    trace::Call stuck = C("Sykean_Stop", {});
+    const fs::path file = TraceFolder() / "unfinished.jsonl";
+    WriteBytes(file, trace::HeaderLine("sim_replay_test") + trace::EnterLine(stuck));
+    ASSERT_EQ(SySim_Replay(Utf8(file).c_str()), 1);
+    std::optional<int> result;
+    std::mutex mutex;
+    std::condition_variable returned;
+    std::thread caller([&] {
+        const int r = Sykean_Stop();
+        std::lock_guard<std::mutex> lock(mutex);
+        result = r;
+        returned.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_FALSE(returned.wait_for(lock, 300ms, [&] { return result.has_value(); })) << "it returned";
+    }
+    EXPECT_EQ(SySim_Replay(nullptr), 1);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        returned.wait_for(lock, kDeadline, [&] { return result.has_value(); });
+    }
+    caller.join();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, SYSIM_RESULT_REPLAY_MISMATCH);
+}
+
 // --- From the environment, in a process that never used the control API ---
 
 constexpr const char* kFreshProcess = "SIM_REPLAY_TEST_FRESH_PROCESS";

@@ -118,9 +118,13 @@ TEST(TraceLinesTest, WhatIsWrittenReadsBackTheSame) {
     trace::Completion early;
     early.both = false;
 
-    // Written in the order calls return, which need not be their order.
+    // Each entered, then written in the order calls return, which need not
+    // be their order; the last never returned.
     std::string text = trace::HeaderLine("test 1.0");
-    for (auto call = calls.rbegin(); call != calls.rend(); ++call) {
+    for (const trace::Call& call : calls) {
+        text += trace::EnterLine(call);
+    }
+    for (auto call = calls.rbegin() + 1; call != calls.rend(); ++call) {
         text += trace::CallLine(*call);
     }
     text += trace::CompletionLine(early) + trace::CompletionLine(completion);
@@ -137,8 +141,12 @@ TEST(TraceLinesTest, WhatIsWrittenReadsBackTheSame) {
         EXPECT_EQ(got.thread, calls[i].thread);
         EXPECT_EQ(got.op, calls[i].op);
         EXPECT_EQ(got.args, calls[i].args) << got.op;
-        EXPECT_EQ(got.result, calls[i].result);
-        EXPECT_EQ(got.duration, calls[i].duration);
+        const bool last = i + 1 == calls.size();
+        EXPECT_EQ(got.returned, !last) << got.op;
+        if (!last) {
+            EXPECT_EQ(got.result, calls[i].result);
+            EXPECT_EQ(got.duration, calls[i].duration);
+        }
     }
     ASSERT_EQ(read.completions.size(), 2U);
     EXPECT_FALSE(read.completions[0].enroll.has_value());
@@ -291,6 +299,23 @@ TEST(TraceReadTest, AnythingButAWellFormedTraceIsRefusedAndSaysWhere) {
              "\n",
          "numbers"},
         {"a call numbered twice", kHeader + stop + stop, "numbers"},
+        {"a call entered twice",
+         kHeader + R"({"event":"enter","n":0,"t":5,"thread":1,"op":"Sykean_Stop","args":[]})"
+                   "\n"
+                   R"({"event":"enter","n":0,"t":5,"thread":1,"op":"Sykean_Stop","args":[]})"
+                   "\n",
+         "entered twice"},
+        {"a call entered as another",
+         kHeader + stop +
+             R"({"event":"enter","n":0,"t":5,"thread":1,)"
+             R"("op":"Sykean_CloseIris","args":[]})"
+             "\n",
+         "entered as another call"},
+        {"an enter line with a result",
+         kHeader + R"({"event":"enter","n":0,"t":5,"thread":1,"op":"Sykean_Stop",)"
+                   R"("args":[],"result":1})"
+                   "\n",
+         "unknown field \"result\""},
         {"a completion of no enroll call", kHeader + stop + completion("[]"), "not an enroll call"},
         {"an unknown kind",
          kHeader + both +

@@ -127,6 +127,14 @@ int Recorded(const char* op, MakeArgs makeArgs, Forward forward, std::optional<E
         return forward(session->real);
     }
     std::optional<Entry> entry = Enter(*session, op, makeArgs, eyes);
+    if (entry) {
+        // Written before the call is made: a call that never returns, its
+        // host ended while it was stuck, is in the trace all the same.
+        try {
+            session->Write(trace::EnterLine(entry->call));
+        } catch (...) {
+        }
+    }
     const int result = forward(session->real);
     if (entry) {
         Leave(*session, *entry, result);

@@ -346,13 +346,23 @@ bool ReadHeader(const Value& object, Trace& out, std::string& error) {
     return fields.Exactly({"format", "version", "recorder"}) && fields.Text("recorder", out.recorder);
 }
 
-bool ReadCall(Fields& fields, Trace& out) {
+// A call's "enter" line (`entered`) or its "call" line.
+bool ReadCall(Fields& fields, bool entered, Trace& out, std::vector<Call>& enters) {
     Call call;
-    if (!fields.Exactly({"event", "n", "t", "thread", "op", "args", "result", "duration"}) ||
-        !fields.Int("n", 0, kMaxTime, call.n) || !fields.Int("t", 0, kMaxTime, call.t) ||
+    const bool read = entered
+                          ? fields.Exactly({"event", "n", "t", "thread", "op", "args"})
+                          : fields.Exactly({"event", "n", "t", "thread", "op", "args", "result", "duration"});
+    if (!read || !fields.Int("n", 0, kMaxTime, call.n) || !fields.Int("t", 0, kMaxTime, call.t) ||
         !fields.Unsigned("thread", call.thread) || !fields.Text("op", call.op) ||
-        !ReadArgs(fields, call.op, call.args) || !fields.Int32("result", call.result) ||
-        !fields.Int("duration", 0, kMaxTime, call.duration)) {
+        !ReadArgs(fields, call.op, call.args)) {
+        return false;
+    }
+    if (entered) {
+        call.returned = false;
+        enters.push_back(std::move(call));
+        return true;
+    }
+    if (!fields.Int32("result", call.result) || !fields.Int("duration", 0, kMaxTime, call.duration)) {
         return false;
     }
     out.calls.push_back(std::move(call));
@@ -404,7 +414,7 @@ bool ReadCompletion(Fields& fields, Trace& out, std::string& error) {
     return true;
 }
 
-bool ReadEvent(const Value& object, Trace& out, std::string& error) {
+bool ReadEvent(const Value& object, Trace& out, std::vector<Call>& enters, std::string& error) {
     Fields fields(object, error);
     if (!object.HasMember("event")) {
         return fields.Fail("no \"event\" field");
@@ -413,8 +423,8 @@ bool ReadEvent(const Value& object, Trace& out, std::string& error) {
     if (!fields.Text("event", event)) {
         return false;
     }
-    if (event == "call") {
-        return ReadCall(fields, out);
+    if (event == "call" || event == "enter") {
+        return ReadCall(fields, event == "enter", out, enters);
     }
     if (event == "completion") {
         return ReadCompletion(fields, out, error);
@@ -424,9 +434,35 @@ bool ReadEvent(const Value& object, Trace& out, std::string& error) {
 
 // The calls by n, which must be 0, 1, 2, ... each once; each completion's
 // enroll call one that is there and is an enroll call.
-bool CheckOrder(Trace& out, std::string& error) {
-    std::stable_sort(out.calls.begin(), out.calls.end(),
-                     [](const Call& a, const Call& b) { return a.n < b.n; });
+bool CheckOrder(Trace& out, std::vector<Call>& enters, std::string& error) {
+    const auto byNumber = [](const Call& a, const Call& b) { return a.n < b.n; };
+    std::stable_sort(out.calls.begin(), out.calls.end(), byNumber);
+    std::stable_sort(enters.begin(), enters.end(), byNumber);
+    // Each call's enter line names the call its call line does; a call with
+    // its enter line alone had not returned.
+    for (std::size_t i = 0; i < enters.size(); ++i) {
+        const Call& entered = enters[i];
+        if (i > 0 && enters[i - 1].n == entered.n) {
+            error = "call " + std::to_string(entered.n) + " entered twice";
+            return false;
+        }
+        const auto returned = std::lower_bound(out.calls.begin(), out.calls.end(), entered, byNumber);
+        if (returned == out.calls.end() || returned->n != entered.n) {
+            continue;
+        }
+        if (returned->op != entered.op || returned->args != entered.args || returned->t != entered.t ||
+            returned->thread != entered.thread) {
+            error = "call " + std::to_string(entered.n) + " entered as another call than it returned";
+            return false;
+        }
+        enters[i].returned = true;
+    }
+    for (Call& entered : enters) {
+        if (!entered.returned) {
+            out.calls.push_back(std::move(entered));
+        }
+    }
+    std::stable_sort(out.calls.begin(), out.calls.end(), byNumber);
     for (std::size_t i = 0; i < out.calls.size(); ++i) {
         if (out.calls[i].n != static_cast<long long>(i)) {
             error = "the calls' numbers are not 0 to " + std::to_string(out.calls.size() - 1) +
@@ -492,10 +528,13 @@ std::string HeaderLine(std::string_view recorder) {
     return line + "}\n";
 }
 
-std::string CallLine(const Call& call) {
+namespace {
+
+// The members both lines of a call begin with.
+std::string CallStart(const char* event, const Call& call) {
     std::string line = "{";
     AppendMember(line, "event");
-    AppendQuoted(line, "call");
+    AppendQuoted(line, event);
     AppendInt(line, "n", call.n);
     AppendInt(line, "t", call.t);
     AppendMember(line, "thread");
@@ -510,7 +549,15 @@ std::string CallLine(const Call& call) {
         }
         AppendArg(line, call.args[i]);
     }
-    line += ']';
+    return line + ']';
+}
+
+} // namespace
+
+std::string EnterLine(const Call& call) { return CallStart("enter", call) + "}\n"; }
+
+std::string CallLine(const Call& call) {
+    std::string line = CallStart("call", call);
     AppendInt(line, "result", call.result);
     AppendInt(line, "duration", call.duration);
     return line + "}\n";
@@ -575,6 +622,7 @@ bool Read(std::string_view text, Trace& out, std::string& error) {
         error = "the file is empty: no first line";
         return false;
     }
+    std::vector<Call> enters;
     std::size_t at = 0;
     for (long long number = 1; at < text.size(); ++number) {
         const std::size_t end = text.find('\n', at);
@@ -600,13 +648,14 @@ bool Read(std::string_view text, Trace& out, std::string& error) {
             return false;
         }
         std::string why;
-        const bool read = number == 1 ? ReadHeader(document, out, why) : ReadEvent(document, out, why);
+        const bool read =
+            number == 1 ? ReadHeader(document, out, why) : ReadEvent(document, out, enters, why);
         if (!read) {
             error = where + why;
             return false;
         }
     }
-    return CheckOrder(out, error);
+    return CheckOrder(out, enters, error);
 }
 
 } // namespace oculant::trace

@@ -50,7 +50,8 @@ struct Arg {
     bool operator!=(const Arg& other) const { return !(*this == other); }
 };
 
-// One call of an operation, written when it returns.
+// One call of an operation: its "enter" line written as it enters, its
+// "call" line when it returns.
 struct Call {
     long long n = 0;               // the calls' order of entry, from 0
     long long t = 0;               // microseconds from the recording's start to its entry
@@ -59,6 +60,10 @@ struct Call {
     std::vector<Arg> args;         // as ArgsMatch(op, ...) requires
     int result = 0;                // what it returned
     long long duration = 0;        // microseconds from entry to return
+    // False for a call that had not returned when the trace ended (a stuck
+    // call, its host gone): it has its "enter" line alone, and no result or
+    // duration.
+    bool returned = true;
 };
 
 // An image file as the recorder found it when a completion arrived.
@@ -100,6 +105,7 @@ bool Read(std::string_view text, Trace& out, std::string& error);
 
 // The lines as the recorder writes them, each ending in a line feed.
 std::string HeaderLine(std::string_view recorder);
+std::string EnterLine(const Call& call); // n, t, thread, op and args
 std::string CallLine(const Call& call);
 std::string CompletionLine(const Completion& completion);
 

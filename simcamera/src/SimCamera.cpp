@@ -152,9 +152,13 @@ std::optional<int> SimCamera::Replayed(std::unique_lock<std::mutex>& lock, const
     }
     // It takes as long as it took, the lock released as for a held call, so
     // that the other calls and the completions go on meanwhile.
-    if (step.played && step.duration.count() > 0) {
-        const unsigned generation = m_generation;
-        m_changed.wait_until(lock, entry + step.duration, [&] { return m_generation != generation; });
+    const unsigned generation = m_generation;
+    const unsigned runs = m_replayRuns;
+    const auto ended = [&] { return m_generation != generation || m_replayRuns != runs; };
+    if (step.forever) {
+        m_changed.wait(lock, ended);
+    } else if (step.played && step.duration.count() > 0) {
+        m_changed.wait_until(lock, entry + step.duration, ended);
     }
     if (m_recording) {
         CallRecord call;
@@ -183,6 +187,7 @@ void SimCamera::FollowReplayVariable() {
 }
 
 void SimCamera::DropReplayed() {
+    ++m_replayRuns;
     m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
                                    [](const Pending& owed) { return owed.replayed != nullptr; }),
                     m_pending.end());

@@ -126,8 +126,9 @@ class SimCamera {
     std::vector<Pending> m_pending;
     int m_delivering = 0;
     unsigned m_generation = 0;
-    int m_held = 0;          // calls being held right now
-    unsigned m_releases = 0; // bumped to end every hold
+    unsigned m_replayRuns = 0; // bumped when a replay starts or ends
+    int m_held = 0;            // calls being held right now
+    unsigned m_releases = 0;   // bumped to end every hold
     bool m_threadStarted = false;
     bool m_recording = true;
     bool m_open = true; // false after an accepted close, until an accepted init

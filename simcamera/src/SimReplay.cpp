@@ -115,6 +115,7 @@ bool Replay::Prepare(const std::string& text, std::string& error) {
         replayed.args = call.args;
         replayed.result = call.result;
         replayed.duration = call.duration;
+        replayed.returned = call.returned;
         replayed.t = call.t;
         m_calls.push_back(std::move(replayed));
     }
@@ -211,6 +212,11 @@ Replay::Step Replay::Take(const char* op, const std::vector<Arg>& args, Clock::t
     step.played = true;
     step.result = call.result;
     step.duration = std::chrono::microseconds(call.duration);
+    if (!call.returned) {
+        // The trace has no result for it.
+        step.forever = true;
+        step.result = SYSIM_RESULT_REPLAY_MISMATCH;
+    }
     m_entries.push_back(entry);
     if (n == 0) {
         m_start = entry;

@@ -38,6 +38,9 @@ class Replay {
         int result = 0;
         bool played = false; // matched: it takes `duration`, then returns `result`
         std::chrono::microseconds duration{0};
+        // A call the recording never saw return: held until the replay
+        // ends, then it returns `result`.
+        bool forever = false;
         std::vector<Scheduled> completions;
     };
 
@@ -78,6 +81,7 @@ class Replay {
         std::vector<oculant::trace::Arg> args;
         int result = 0;
         long long duration = 0;
+        bool returned = true;
         long long t = 0;
         std::vector<Owed> completions; // those whose latest call it is
     };
