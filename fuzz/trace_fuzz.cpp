@@ -45,7 +45,7 @@ bool Same(const trace::Trace& a, const trace::Trace& b) {
         const trace::Call& x = a.calls[i];
         const trace::Call& y = b.calls[i];
         if (x.n != y.n || x.t != y.t || x.thread != y.thread || x.op != y.op || x.args != y.args ||
-            x.result != y.result || x.duration != y.duration) {
+            x.result != y.result || x.duration != y.duration || x.returned != y.returned) {
             return false;
         }
     }
@@ -99,7 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string written = trace::HeaderLine(read.recorder);
     for (const trace::Call& call : read.calls) {
-        written += trace::CallLine(call);
+        written += trace::EnterLine(call);
+        if (call.returned) {
+            written += trace::CallLine(call);
+        }
     }
     for (const trace::Completion& completion : read.completions) {
         written += trace::CompletionLine(completion);
