@@ -203,7 +203,8 @@ TEST_F(ReplayTest, AMatchingReplayAnswersAsRecordedAndDeliversTheCompletions) {
     const fs::path folder = TraceFolder() / "match";
     fs::create_directories(folder);
     const std::string leftBytes = "BM the left eye as the camera saved it \x01\x02\xff";
-    WriteBytes(folder / "left copy.bmp", leftBytes);
+    // Named as the recorder names a copy of a trace whose name has "..".
+    WriteBytes(folder / "trace..0.left copy.bmp", leftBytes);
     const std::string rightBytes(1000, 'r'); // no copy kept: only its size is replayed
 
     // A completion owed from the start, then one after the enroll call.
@@ -218,7 +219,8 @@ TEST_F(ReplayTest, AMatchingReplayAnswersAsRecordedAndDeliversTheCompletions) {
     late.enroll = 3;
     late.delay = 60000;
     late.after = 3;
-    late.images = {Image(kLeftName, leftBytes, "left copy.bmp"), Image(kRightName, rightBytes, nullptr)};
+    late.images = {Image(kLeftName, leftBytes, "trace..0.left copy.bmp"),
+                   Image(kRightName, rightBytes, nullptr)};
     const std::vector<trace::Call> recorded = {
         C("Sykean_SetEnrollSingleCallBack", {H(true)}),
         C("Sykean_SetEnrollBothCallBack", {H(true)}, 2),

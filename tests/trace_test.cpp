@@ -233,6 +233,11 @@ TEST(TraceReadTest, AnythingButAWellFormedTraceIsRefusedAndSaysWhere) {
                    R"("args":[],"result":1,"duration":2})"
                    "\n",
          "\"t\" is not an integer"},
+        {"a duration beyond any session",
+         kHeader + R"({"event":"call","n":0,"t":5,"thread":1,"op":"Sykean_Stop",)"
+                   R"("args":[],"result":1,"duration":10000000000001})"
+                   "\n",
+         "\"duration\" is not an integer from 0 to 10000000000000"},
         {"a negative duration",
          kHeader + R"({"event":"call","n":0,"t":5,"thread":1,"op":"Sykean_Stop",)"
                    R"("args":[],"result":1,"duration":-2})"

@@ -234,7 +234,9 @@ class Fields {
     std::string& m_error;
 };
 
-constexpr long long kMaxTime = std::numeric_limits<long long>::max();
+// Numbers (counts, and times in microseconds) up to 10^13, about 115 days:
+// beyond any session, and far from overflowing a clock that adds them.
+constexpr long long kMaxTime = 10'000'000'000'000LL;
 
 bool ReadArgs(Fields& fields, const std::string& op, std::vector<Arg>& args) {
     const Signature* signature = SignatureOf(op);
@@ -280,7 +282,9 @@ bool ReadArgs(Fields& fields, const std::string& op, std::vector<Arg>& args) {
 }
 
 bool IsFileName(const std::string& name) {
-    return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+    // A name of 255 UTF-16 units, as a Windows folder holds, is up to 765
+    // bytes of UTF-8.
+    return !name.empty() && name.size() <= 765 && name != "." && name != ".." &&
            name.find_first_of("/\\:") == std::string::npos;
 }
 

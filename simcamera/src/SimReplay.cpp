@@ -14,9 +14,9 @@ namespace trace = oculant::trace;
 
 // A replayed image's file is written into the images folder, a copy read
 // beside the trace: a name that could reach elsewhere is a trace error.
+// A name in one folder: "a..b" is one, ".." and "a/b" are not.
 bool IsPlainFileName(const std::string& name) {
-    return !name.empty() && name.find_first_of("/\\:") == std::string::npos &&
-           name.find("..") == std::string::npos;
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
 // No picture of an eye comes near this; a larger recorded size is an error
