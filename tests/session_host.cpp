@@ -12,7 +12,8 @@
 //   cleanup               oculant_cleanup
 //   await:WHAT:COUNT      waits (at most 20 s) until the trace that
 //                         OCULANT_RECORD_TRACE names holds COUNT lines of
-//                         WHAT, an operation's name or "completion"
+//                         WHAT: an operation's name (its calls' enter and
+//                         call lines) or "completion"
 // Exit code 0 when every step ran (whatever it returned), 2 on a bad
 // argument or an await that timed out.
 #include "oculant_c.h"
