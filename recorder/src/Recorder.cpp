@@ -181,21 +181,16 @@ void WriteCompletion(Session& session, bool both, int status) {
         completion.thread = platform::CurrentThreadId();
         completion.both = both;
         completion.status = status;
+        // The enroll call it ends: the latest entered, read under the lock
+        // an enroll call takes its number under.
+        Clock::time_point from = session.start;
         Eyes eyes = Eyes::Both;
         {
-            // Its time read under the lock an enroll call takes its entry
-            // time under: no enroll call it names entered after it.
             std::lock_guard<std::mutex> lock(session.enrolling);
-            const Clock::time_point now = Clock::now();
-            completion.t = session.Micros(now);
             completion.enroll = session.enroll;
-            const Clock::time_point from = session.enroll ? session.enrollEntry : session.start;
-            completion.delay = std::chrono::duration_cast<std::chrono::microseconds>(now - from).count();
-            eyes = session.enroll ? session.enrollEyes : Eyes::Both;
-            // Whatever call entered last may be the cause (a stop's, a
-            // close's completion): a replay waits for it.
-            if (const long long entered = session.nextCall.load(); entered > 0) {
-                completion.after = entered - 1;
+            if (session.enroll) {
+                from = session.enrollEntry;
+                eyes = session.enrollEyes;
             }
         }
         std::lock_guard<std::mutex> lock(session.completing);
@@ -205,6 +200,16 @@ void WriteCompletion(Session& session, bool both, int status) {
         }
         if (eyes != Eyes::Left) {
             completion.images.push_back(Look(session, Oculant::kRightImageName, "right", index));
+        }
+        // Its moment is when the host is about to see it, after the images
+        // were read: the calls the host made meanwhile came before it, and
+        // a replay delivers it after them (the latest of them may also be
+        // its cause: a stop's, a close's completion).
+        const Clock::time_point now = Clock::now();
+        completion.t = session.Micros(now);
+        completion.delay = std::chrono::duration_cast<std::chrono::microseconds>(now - from).count();
+        if (const long long entered = session.nextCall.load(); entered > 0) {
+            completion.after = entered - 1;
         }
         session.Write(trace::CompletionLine(completion));
     } catch (...) {
