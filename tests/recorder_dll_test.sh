@@ -81,6 +81,11 @@ if run "named by OCULANT_RECORD_SDK" "$worked" "" OCULANT_RECORD_TRACE="$(wine_p
     OCULANT_RECORD_SDK="$(wine_path "$elsewhere/real camera é.dll")"; then
     [ "$(summary)" == "$recorded" ] || fail_case "named by OCULANT_RECORD_SDK: the trace" "$(summary)"
 fi
+# A device path is a full path too.
+if run "named by a device path" "$worked" "" OCULANT_RECORD_TRACE="$(wine_path "$trace")" \
+    OCULANT_RECORD_SDK="\\\\?\\$(wine_path "$elsewhere/real camera é.dll")"; then
+    [ "$(summary)" == "$recorded" ] || fail_case "named by a device path: the trace" "$(summary)"
+fi
 # A relative name from the recorder's folder, never from the current one,
 # where a decoy of the same name stands.
 mkdir -p "$station/sub" "$decoys/sub"

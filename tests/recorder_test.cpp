@@ -2,6 +2,7 @@
 // line, each completion's (before the host's handler runs), the images it
 // finds and copies, the client key kept out of the trace.
 #include "Recorder.h"
+#include "RecorderPlatform.h"
 #include "SyUIrisSim.h"
 #include "camera_fixture.h"
 #include "sim_calls.h"
@@ -370,6 +371,19 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{
             "NoEnrollCall", nullptr, true, SYSIM_IMAGES_BMP, SYSIM_IMAGES_BMP, false, {kLeft, kRight}}),
     PrintCompletion);
+
+// Two hosts of a station recording to one file: the second is refused, and
+// the first's trace stays whole.
+TEST_F(RecorderTest, ASecondRecordingOfTheSameFileIsRefused) {
+    StartRecording();
+    ASSERT_EQ(recorder::Stop(), 1);
+    std::string error;
+    EXPECT_EQ(recorder::platform::CreateTraceFile(TracePath().native(), error), nullptr);
+    EXPECT_FALSE(error.empty());
+    ASSERT_EQ(recorder::Stop(), 1);
+    const trace::Trace read = ReadTrace();
+    EXPECT_EQ(read.calls.size(), 2u);
+}
 
 // A call stuck in the SDK is in the trace before it returns: a host that
 // ends meanwhile leaves it there, unfinished.

@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,7 +53,7 @@ std::optional<recorder::Sdk> LoadReal(std::string& why) {
         // A relative name is taken from the recorder's folder: loaded as
         // given, a bare name would be looked for on the search path, and
         // another from the current folder, where anyone may have put one.
-        path = std::filesystem::path(*named).is_absolute() ? *named : folder + *named;
+        path = recorder::platform::IsFullPath(*named) ? *named : folder + *named;
     }
     const std::string shown = "\"" + Oculant::platform::Utf8Of(path) + "\"";
     std::string error;

@@ -41,6 +41,11 @@ std::optional<NativePath> EnvironmentPath(const char* name);
 // separator; empty when the system cannot tell.
 NativePath ThisModuleFolder();
 
+// Whether `path` names a file without a folder to start from: on Windows a
+// drive's root (C:\...), a share (\\server\...) or a device path
+// (\\?\..., \\.\...); elsewhere a path from the root.
+bool IsFullPath(const NativePath& path);
+
 // Loads the shared library at the full path `path`, its own dependencies
 // found beside it; null on failure, with the system's reason in `error`.
 void* LoadLibraryAt(const NativePath& path, std::string& error);

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,13 +42,26 @@ class PosixTraceFile final : public TraceFile {
 
 } // namespace
 
+bool IsFullPath(const NativePath& path) { return !path.empty() && path[0] == '/'; }
+
 std::unique_ptr<TraceFile> CreateTraceFile(const NativePath& path, std::string& error) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = std::string("open failed: ") + std::strerror(errno);
         return nullptr;
     }
-    return std::make_unique<PosixTraceFile>(fd);
+    auto file = std::make_unique<PosixTraceFile>(fd);
+    // Truncated only once it is this recording's alone: a second recording
+    // of the same file fails, as on Windows, rather than interleave lines.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = "another recording writes it";
+        return nullptr;
+    }
+    if (ftruncate(fd, 0) != 0) {
+        error = std::string("ftruncate failed: ") + std::strerror(errno);
+        return nullptr;
+    }
+    return file;
 }
 
 unsigned long long CurrentThreadId() { return static_cast<unsigned long long>(gettid()); }

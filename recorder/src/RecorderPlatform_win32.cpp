@@ -48,10 +48,11 @@ class WindowsTraceFile final : public TraceFile {
 
 std::unique_ptr<TraceFile> CreateTraceFile(const NativePath& path, std::string& error) {
     // Shared for reading and deleting: a tool (or a host's handler) may read
-    // the trace while the host runs.
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // the trace while the host runs. Not for writing: a second recording of
+    // the same file (another host of the station) fails here, before it
+    // truncates it, rather than interleave its lines with this one's.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = SystemError("CreateFileW", GetLastError());
         return nullptr;
@@ -113,6 +114,16 @@ NativePath ThisModuleFolder() {
         }
         buffer.assign(buffer.size() * 2, L'\0');
     }
+}
+
+bool IsFullPath(const NativePath& path) {
+    const auto separator = [&](std::size_t i) {
+        return i < path.size() && (path[i] == L'\\' || path[i] == L'/');
+    };
+    const bool drive = path.size() >= 3 &&
+                       ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+                       path[1] == L':' && separator(2);
+    return drive || (separator(0) && separator(1));
 }
 
 void* LoadLibraryAt(const NativePath& path, std::string& error) {
