@@ -285,6 +285,14 @@ int main(int argc, char** argv) {
                 return UsageError("--json \"" + *options.json +
                                   "\" names a program file, which it would overwrite");
             }
+            // The trace's file exists by now: the same file under any name
+            // (another case, a link) would hold neither a report nor a trace.
+            std::error_code error;
+            if (options.record &&
+                std::filesystem::equivalent(target, probe::platform::FromUtf8(*options.record), error)) {
+                return UsageError("--json \"" + *options.json + "\" and --record \"" + *options.record +
+                                  "\" name the same file");
+            }
             json.open(target, std::ios::binary);
             if (!json) {
                 Error("cannot write \"" + *options.json + "\"");

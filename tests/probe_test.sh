@@ -107,6 +107,20 @@ if [ "$want_exit" == json-names ]; then
             fail_case "--json \"$name\"" "$(IFS=';'; echo "${problems[*]}")"
         fi
     done
+    # The report and the trace in one file would be neither: refused, under
+    # any name of that file.
+    same=("same.json|same.json")
+    [ "$runner" == "-" ] || same+=("Other.JSON|other.json")
+    for pair in "${same[@]}"; do
+        (cd "$folder" && "${command[@]}" --json "${pair%%|*}" --record "${pair#*|}" >"$scratch/out" \
+            2>"$scratch/err" </dev/null)
+        status=$?
+        if [ "$status" -eq 2 ] && [ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -q "name the same file" "$scratch/err"; then
+            pass_case "refused --json ${pair%%|*} --record ${pair#*|}" "$(cat "$scratch/err")"
+        else
+            fail_case "--json ${pair%%|*} --record ${pair#*|}" "exit $status: $(cat "$scratch/err")"
+        fi
+    done
     finish
     exit
 fi
