@@ -144,35 +144,67 @@ int Recorded(const char* op, MakeArgs makeArgs, Forward forward, std::optional<E
 
 std::vector<Arg> NoArgs() { return {}; }
 
-trace::Image Look(Session& session, const char* name, const char* side, long long index) {
+// An image file as found: its record, and the bytes hashed.
+struct Looked {
     trace::Image image;
-    image.file = name;
+    std::string bytes;
+};
+
+Looked Look(Session& session, const char* name) {
+    Looked looked;
+    looked.image.file = name;
     const std::filesystem::path file(session.imagesFolder + Oculant::platform::FromAscii(name));
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        return image;
+        return looked;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    looked.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) {
-        return image;
+        looked.bytes.clear();
+        return looked;
     }
-    image.present = true;
-    image.size = static_cast<long long>(bytes.size());
-    image.sha256 = trace::Sha256Hex(bytes.data(), bytes.size());
-    if (session.options.copyImages) {
-        // The bytes just hashed, not the file again: the SDK may save the
-        // next enrollment's over it meanwhile.
-        const std::filesystem::path traceFile(session.options.trace);
-        std::filesystem::path copyName = traceFile.filename();
-        copyName += "." + std::to_string(index) + "." + side + ".bmp";
-        std::ofstream out(traceFile.parent_path() / copyName, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (out) {
-            image.copy = copyName.u8string();
-        }
+    looked.image.present = true;
+    looked.image.size = static_cast<long long>(looked.bytes.size());
+    looked.image.sha256 = trace::Sha256Hex(looked.bytes.data(), looked.bytes.size());
+    return looked;
+}
+
+// The bytes hashed, not the file again: the SDK may save the next
+// enrollment's over it meanwhile.
+void Copy(Session& session, Looked& looked, const char* side, long long index) {
+    const std::filesystem::path traceFile(session.options.trace);
+    std::filesystem::path copyName = traceFile.filename();
+    copyName += "." + std::to_string(index) + "." + side + ".bmp";
+    std::ofstream out(traceFile.parent_path() / copyName, std::ios::binary | std::ios::trunc);
+    out.write(looked.bytes.data(), static_cast<std::streamsize>(looked.bytes.size()));
+    out.close();
+    if (out) {
+        looked.image.copy = copyName.u8string();
     }
-    return image;
+}
+
+// The latest enroll call entered, and the moment it was read at.
+struct Latest {
+    std::optional<long long> enroll;
+    Eyes eyes = Eyes::Both;
+    Clock::time_point from; // its entry, or the recording's start
+    Clock::time_point now;
+    std::optional<long long> after; // the latest call of any operation
+};
+
+// Read under the lock an enroll call takes its number and entry under: the
+// enroll call it names entered before `now`.
+Latest ReadLatest(Session& session) {
+    std::lock_guard<std::mutex> lock(session.enrolling);
+    Latest latest;
+    latest.now = Clock::now();
+    latest.enroll = session.enroll;
+    latest.from = session.enroll ? session.enrollEntry : session.start;
+    latest.eyes = session.enroll ? session.enrollEyes : Eyes::Both;
+    if (const long long entered = session.nextCall.load(); entered > 0) {
+        latest.after = entered - 1;
+    }
+    return latest;
 }
 
 void WriteCompletion(Session& session, bool both, int status) {
@@ -181,35 +213,42 @@ void WriteCompletion(Session& session, bool both, int status) {
         completion.thread = platform::CurrentThreadId();
         completion.both = both;
         completion.status = status;
-        // The enroll call it ends: the latest entered, read under the lock
-        // an enroll call takes its number under.
-        Clock::time_point from = session.start;
-        Eyes eyes = Eyes::Both;
-        {
-            std::lock_guard<std::mutex> lock(session.enrolling);
-            completion.enroll = session.enroll;
-            if (session.enroll) {
-                from = session.enrollEntry;
-                eyes = session.enrollEyes;
-            }
-        }
         std::lock_guard<std::mutex> lock(session.completing);
         const long long index = session.completions++;
-        if (eyes != Eyes::Right) {
-            completion.images.push_back(Look(session, Oculant::kLeftImageName, "left", index));
+        // Its moment is when the host is about to see it, after its images
+        // were read: the calls the host made meanwhile came before it, and a
+        // replay delivers it after them (the latest of them may also be its
+        // cause: a stop's, a close's completion). Its enroll call is the
+        // latest at that moment; should another have entered while the
+        // images were read, that one's images are read instead.
+        Latest latest = ReadLatest(session);
+        std::vector<Looked> images;
+        for (int reads = 0; reads < 3; ++reads) {
+            images.clear();
+            if (latest.eyes != Eyes::Right) {
+                images.push_back(Look(session, Oculant::kLeftImageName));
+            }
+            if (latest.eyes != Eyes::Left) {
+                images.push_back(Look(session, Oculant::kRightImageName));
+            }
+            const Latest then = ReadLatest(session);
+            const bool same = then.enroll == latest.enroll;
+            latest = then;
+            if (same) {
+                break;
+            }
         }
-        if (eyes != Eyes::Left) {
-            completion.images.push_back(Look(session, Oculant::kRightImageName, "right", index));
-        }
-        // Its moment is when the host is about to see it, after the images
-        // were read: the calls the host made meanwhile came before it, and
-        // a replay delivers it after them (the latest of them may also be
-        // its cause: a stop's, a close's completion).
-        const Clock::time_point now = Clock::now();
-        completion.t = session.Micros(now);
-        completion.delay = std::chrono::duration_cast<std::chrono::microseconds>(now - from).count();
-        if (const long long entered = session.nextCall.load(); entered > 0) {
-            completion.after = entered - 1;
+        completion.t = session.Micros(latest.now);
+        completion.enroll = latest.enroll;
+        completion.delay =
+            std::chrono::duration_cast<std::chrono::microseconds>(latest.now - latest.from).count();
+        completion.after = latest.after;
+        for (Looked& looked : images) {
+            if (session.options.copyImages && looked.image.present) {
+                const bool left = looked.image.file == Oculant::kLeftImageName;
+                Copy(session, looked, left ? "left" : "right", index);
+            }
+            completion.images.push_back(std::move(looked.image));
         }
         session.Write(trace::CompletionLine(completion));
     } catch (...) {
