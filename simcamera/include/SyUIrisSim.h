@@ -112,8 +112,8 @@ typedef enum SySimFault {
 #define SYSIM_RESULT_REPLAY_MISMATCH (-91)
 // The result of every call while the trace to replay cannot be: the file
 // cannot be read, is not a well-formed trace of the format's version, names
-// an image or a copy that is not a plain file name (a path separator, ':' or
-// ".."), or a copy that cannot be read or whose size or SHA-256 is not the
+// an image or a copy that is not a plain file name (a path separator, ':',
+// "." or ".."), or a copy that cannot be read or whose size or SHA-256 is not the
 // recorded one. Named on standard error in one line ("SyUIris (simulated):
 // replay of <file>: cannot read the trace: <reason>; each call returns
 // -92"), once per file and reason in the process.
@@ -220,11 +220,14 @@ SYUIRIS_API int SySim_SetHang(const char* operation, int holdMs, int calls);
 // exactly, texts byte for byte, the iris document's with its client key
 // redacted as the recorder writes it, handlers as set or null) and, when it
 // matches, takes the recorded duration (the camera's lock released, as for a
-// held call; SySim_Reset ends the wait) and returns the recorded result. A
+// held call; SySim_Reset or another trace ends the wait) and returns the
+// recorded result. A call the trace has entered but never returned is held
+// until the replay ends, then returns SYSIM_RESULT_REPLAY_MISMATCH. A
 // handler set so is the one the replayed completions call. Each recorded
 // completion is delivered on the simulator's thread its recorded delay after
 // the entry of the enroll call it follows (after the replay's first call
-// when none): first its images, into the images folder (created if need
+// when none), and no sooner after the call recorded just before it than it
+// came after that call in the recording: first its images, into the images folder (created if need
 // be), each as recorded: the copy's bytes beside the trace, else a picture
 // of that side's default eye cut or padded with zeros to the recorded size,
 // an absent one removed; then the handler of the recorded kind, if the host
