@@ -171,6 +171,68 @@ bool WouldOverwriteAProgram(const std::filesystem::path& target) {
     return ExtensionOf(target.filename().native()) == ".so";
 }
 
+// The files the probe writes, checked before either is changed: a usage
+// error leaves both as they were. The trace's is made now (never emptied:
+// the recording does that), so that one it cannot write is a usage error
+// and the report's can be compared with it as files; it is removed again
+// should the report's then be refused. 0, or the exit code.
+int OpenOutputs(const Options& options, std::ofstream& json) {
+    std::filesystem::path record;
+    bool made = false;
+    if (options.record) {
+        record = probe::platform::FromUtf8(*options.record);
+        const std::string extension = ProgramExtensionOf(record);
+        if (!extension.empty()) {
+            return UsageError("--record \"" + *options.record + "\" names a program file (" + extension +
+                              "); give the trace another name");
+        }
+        if (WouldOverwriteAProgram(record)) {
+            return UsageError("--record \"" + *options.record +
+                              "\" names a program file, which it would overwrite");
+        }
+        std::error_code error;
+        made = !std::filesystem::exists(record, error);
+        std::ofstream trace(record, std::ios::binary | std::ios::app);
+        if (!trace) {
+            Error("cannot write \"" + *options.record + "\"");
+            return kUsageExit;
+        }
+    }
+    const auto refuse = [&](int exit) {
+        std::error_code error;
+        if (made) {
+            std::filesystem::remove(record, error);
+        }
+        return exit;
+    };
+    if (!options.json) {
+        return 0;
+    }
+    const std::filesystem::path target(probe::platform::FromUtf8(*options.json));
+    const std::string extension = ProgramExtensionOf(target);
+    if (!extension.empty()) {
+        return refuse(UsageError("--json \"" + *options.json + "\" names a program file (" + extension +
+                                 "); give the report another name"));
+    }
+    if (WouldOverwriteAProgram(target)) {
+        return refuse(
+            UsageError("--json \"" + *options.json + "\" names a program file, which it would overwrite"));
+    }
+    // The same file under any name (another case, a link) would hold neither
+    // a report nor a trace.
+    std::error_code error;
+    if (options.record && std::filesystem::equivalent(target, record, error)) {
+        return refuse(UsageError("--json \"" + *options.json + "\" and --record \"" + *options.record +
+                                 "\" name the same file"));
+    }
+    json.open(target, std::ios::binary);
+    if (!json) {
+        Error("cannot write \"" + *options.json + "\"");
+        return refuse(kUsageExit);
+    }
+    return 0;
+}
+
 bool AskOperator(probe::Eye eye) {
     if (!probe::platform::StandardInputIsTerminal()) {
         return true;
@@ -254,50 +316,9 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (options.record) {
-            const std::filesystem::path target(probe::platform::FromUtf8(*options.record));
-            const std::string extension = ProgramExtensionOf(target);
-            if (!extension.empty()) {
-                return UsageError("--record \"" + *options.record + "\" names a program file (" + extension +
-                                  "); give the trace another name");
-            }
-            if (WouldOverwriteAProgram(target)) {
-                return UsageError("--record \"" + *options.record +
-                                  "\" names a program file, which it would overwrite");
-            }
-            // Created now, so that a path it cannot write is a usage error
-            // whether or not the SDK loads; the recording truncates it.
-            std::ofstream trace(target, std::ios::binary);
-            if (!trace) {
-                Error("cannot write \"" + *options.record + "\"");
-                return kUsageExit;
-            }
-        }
         std::ofstream json;
-        if (options.json) {
-            const std::filesystem::path target(probe::platform::FromUtf8(*options.json));
-            const std::string extension = ProgramExtensionOf(target);
-            if (!extension.empty()) {
-                return UsageError("--json \"" + *options.json + "\" names a program file (" + extension +
-                                  "); give the report another name");
-            }
-            if (WouldOverwriteAProgram(target)) {
-                return UsageError("--json \"" + *options.json +
-                                  "\" names a program file, which it would overwrite");
-            }
-            // The trace's file exists by now: the same file under any name
-            // (another case, a link) would hold neither a report nor a trace.
-            std::error_code error;
-            if (options.record &&
-                std::filesystem::equivalent(target, probe::platform::FromUtf8(*options.record), error)) {
-                return UsageError("--json \"" + *options.json + "\" and --record \"" + *options.record +
-                                  "\" name the same file");
-            }
-            json.open(target, std::ios::binary);
-            if (!json) {
-                Error("cannot write \"" + *options.json + "\"");
-                return kUsageExit;
-            }
+        if (const int exit = OpenOutputs(options, json); exit != 0) {
+            return exit;
         }
         return Probe(options, options.json ? &json : nullptr);
     } catch (const std::exception& error) {

@@ -108,19 +108,36 @@ if [ "$want_exit" == json-names ]; then
         fi
     done
     # The report and the trace in one file would be neither: refused, under
-    # any name of that file.
-    same=("same.json|same.json")
-    [ "$runner" == "-" ] || same+=("Other.JSON|other.json")
-    for pair in "${same[@]}"; do
-        (cd "$folder" && "${command[@]}" --json "${pair%%|*}" --record "${pair#*|}" >"$scratch/out" \
+    # any name of that file. A refused report's name leaves the trace's
+    # file as it was: an earlier trace kept, none made. Each: the report's
+    # name | the trace's | what standard error says | the trace's file there
+    # before.
+    cases=("same.json|same.json|name the same file|yes" "x.dll|kept.jsonl|names a program file|yes"
+        "y.dll|new.jsonl|names a program file|no")
+    [ "$runner" == "-" ] || cases+=("Other.JSON|other.json|name the same file|yes")
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r report trace says there <<<"$entry"
+        rm -f "$folder/$trace"
+        [ "$there" == no ] || echo "an earlier trace" >"$folder/$trace"
+        (cd "$folder" && "${command[@]}" --json "$report" --record "$trace" >"$scratch/out" \
             2>"$scratch/err" </dev/null)
         status=$?
-        if [ "$status" -eq 2 ] && [ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -q "name the same file" "$scratch/err"; then
-            pass_case "refused --json ${pair%%|*} --record ${pair#*|}" "$(cat "$scratch/err")"
+        problems=()
+        [ "$status" -eq 2 ] || problems+=("exit $status")
+        [ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -q "$says" "$scratch/err" ||
+            problems+=("standard error: $(cat "$scratch/err")")
+        if [ "$there" == no ]; then
+            [ ! -e "$folder/$trace" ] || problems+=("made $trace")
         else
-            fail_case "--json ${pair%%|*} --record ${pair#*|}" "exit $status: $(cat "$scratch/err")"
+            [ "$(cat "$folder/$trace" 2>/dev/null)" == "an earlier trace" ] || problems+=("changed $trace")
+        fi
+        if [ ${#problems[@]} -eq 0 ]; then
+            pass_case "refused --json $report --record $trace" "$(cat "$scratch/err")"
+        else
+            fail_case "--json $report --record $trace" "$(IFS=';'; echo "${problems[*]}")"
         fi
     done
+    rm -f "$folder/same.json" "$folder/kept.jsonl" "$folder/other.json"
     finish
     exit
 fi
