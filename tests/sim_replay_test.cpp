@@ -515,6 +515,9 @@ TEST_F(ReplayTest, ACallThatNeverReturnedIsHeldUntilTheReplayEnds) {
         result = r;
         returned.notify_all();
     });
+    // Held as a hang holds a call: a test can wait for it.
+    EXPECT_EQ(SySim_WaitHeld(1, 10000), 1);
+    EXPECT_EQ(SySim_WaitIdle(0), 0);
     {
         std::unique_lock<std::mutex> lock(mutex);
         EXPECT_FALSE(returned.wait_for(lock, 300ms, [&] { return result.has_value(); })) << "it returned";

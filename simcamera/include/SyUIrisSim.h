@@ -222,7 +222,9 @@ SYUIRIS_API int SySim_SetHang(const char* operation, int holdMs, int calls);
 // matches, takes the recorded duration (the camera's lock released, as for a
 // held call; SySim_Reset or another trace ends the wait) and returns the
 // recorded result. A call the trace has entered but never returned is held
-// until the replay ends, then returns SYSIM_RESULT_REPLAY_MISMATCH. A
+// until the replay ends, then returns SYSIM_RESULT_REPLAY_MISMATCH. Either
+// wait counts as a held call (SySim_HeldCalls, SySim_WaitHeld,
+// SySim_WaitIdle). A
 // handler set so is the one the replayed completions call. Each recorded
 // completion is delivered on the simulator's thread its recorded delay after
 // the entry of the enroll call it follows (after the replay's first call

@@ -155,10 +155,17 @@ std::optional<int> SimCamera::Replayed(std::unique_lock<std::mutex>& lock, const
     const unsigned generation = m_generation;
     const unsigned runs = m_replayRuns;
     const auto ended = [&] { return m_generation != generation || m_replayRuns != runs; };
-    if (step.forever) {
-        m_changed.wait(lock, ended);
-    } else if (step.played && step.duration.count() > 0) {
-        m_changed.wait_until(lock, entry + step.duration, ended);
+    // Counted as held, as a hang's calls are: a test can wait for it.
+    if (step.forever || (step.played && step.duration.count() > 0)) {
+        ++m_held;
+        m_changed.notify_all();
+        if (step.forever) {
+            m_changed.wait(lock, ended);
+        } else {
+            m_changed.wait_until(lock, entry + step.duration, ended);
+        }
+        --m_held;
+        m_changed.notify_all();
     }
     if (m_recording) {
         CallRecord call;
