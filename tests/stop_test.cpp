@@ -195,8 +195,10 @@ TEST(DestroyDuringACallTest, AWaitingCaptureEndsStoppedAndDestroyReturnsSoon) {
     const Clock::time_point start = Clock::now();
     oculant_reader_destroy(reader);
     EXPECT_LT(Clock::now() - start, 5s) << "not the capture's 600 s";
-    EXPECT_EQ(result.load(), 0);
+    // Its thread stores the result after the call has left the library,
+    // which is all that destroy waits for.
     capture.join();
+    EXPECT_EQ(result.load(), 0);
     const auto names = RecordedNames();
     EXPECT_EQ(names.back(), "Sykean_Stop") << "the camera is asked to stop";
     SySim_Reset();
