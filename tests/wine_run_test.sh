@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Wine wrapper starts a program once more only when Wine could not start
-# it (any exit within 25 ms, or exit 53 within a second), and logs it; a
+# it (any exit within 35 ms, or exit 53 within a second), and logs it; a
 # program that ran and failed fails once. Runs the wrapper's template
 # against a stand-in `wine` that exits as each case scripts.
 #   wine_run_test.sh WRAPPER_TEMPLATE
@@ -21,7 +21,7 @@ chmod +x "$work/bin/wineserver" "$work/bin/wineboot"
 # The stand-in: each call takes the next "status delay" line of the script.
 cat >"$work/bin/wine" <<'STANDIN'
 #!/bin/sh
-# Shell builtins only, but for the sleep: a quick exit stays well under 25 ms.
+# Shell builtins only, but for the sleep: a quick exit stays well under 35 ms.
 n=0
 [ -f "$SCRIPT.count" ] && read -r n <"$SCRIPT.count"
 n=$((n + 1))
