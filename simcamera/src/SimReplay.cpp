@@ -12,17 +12,6 @@ namespace {
 
 namespace trace = oculant::trace;
 
-// A replayed image's file is written into the images folder, a copy read
-// beside the trace: a name that could reach elsewhere is a trace error.
-// A name in one folder: "a..b" is one, ".." and "a/b" are not.
-bool IsPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
-}
-
-// No picture of an eye comes near this; a larger recorded size is an error
-// in the trace rather than a file to make.
-constexpr long long kMaxImageBytes = 64LL << 20;
-
 trace::Arg TraceArg(const char* op, const Arg& arg) {
     switch (arg.kind) {
     case SYSIM_ARG_TEXT: {
@@ -126,24 +115,13 @@ bool Replay::Prepare(const std::string& text, std::string& error) {
         replayed->both = completion.both;
         replayed->status = completion.status;
         for (const trace::Image& image : completion.images) {
-            if (!IsPlainFileName(image.file)) {
-                error = "image \"" + image.file + "\" is not a file name in the images folder";
-                return false;
-            }
+            // Read strictly, the trace names one of the two images, a size
+            // within trace::kMaxImageSize and a copy by a name beside it.
             ReplayImage file;
             file.file = image.file;
             file.present = image.present;
             file.size = image.size;
-            if (image.present && (image.size < 0 || image.size > kMaxImageBytes)) {
-                error = "image \"" + image.file + "\" of " + std::to_string(image.size) +
-                        " bytes, more than the replay makes (" + std::to_string(kMaxImageBytes) + ")";
-                return false;
-            }
             if (image.present && !image.copy.empty()) {
-                if (!IsPlainFileName(image.copy)) {
-                    error = "copy \"" + image.copy + "\" is not a file name beside the trace";
-                    return false;
-                }
                 auto& copy = copies[image.copy];
                 if (!copy) {
                     std::string bytes;
