@@ -48,9 +48,10 @@ class Library:
     stop() while collect() blocks.
     """
 
-    def __init__(self, path):
+    def __init__(self, path, winmode=None):
         self.path = path
-        self._dll = ctypes.CDLL(path)
+        # winmode None: ctypes' own default on Windows; ignored elsewhere.
+        self._dll = ctypes.CDLL(path) if winmode is None else ctypes.CDLL(path, winmode=winmode)
         reader_p = ctypes.c_void_p
         self.reader_create = self._declare("oculant_reader_create", reader_p)
         self.reader_destroy = self._declare("oculant_reader_destroy", None, reader_p)
@@ -106,9 +107,28 @@ def _beside_executable():
     return os.path.join(os.path.dirname(os.path.abspath(sys.executable)), LIBRARY_NAME)
 
 
+# The package's own folder: the wheel carries Oculant.dll there.
+_PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
+# The folders added to the DLL search, each once; the handles are kept so
+# that nothing closes them while the process runs.
+_dll_directories = {}
+
+
+def _search_folder_for_dlls(folder):
+    # Since Python 3.8 a DLL loaded by its full path has its imports looked
+    # for in its own folder, the interpreter's, the system's and the folders
+    # added with os.add_dll_directory, never on PATH: the package's folder is
+    # added so that what is installed beside Oculant.dll is found for it and
+    # for every DLL it loads later.
+    add = getattr(os, "add_dll_directory", None)
+    if add is not None and folder not in _dll_directories:
+        _dll_directories[folder] = add(folder)
+
+
 def open_library(path=None):
-    """A Library from `path`, or else from beside the interpreter, or else by
-    name through the system's search. OSError when none loads."""
+    """A Library from `path`; or else from beside the interpreter; or else
+    the package's own (the wheel's oculant/Oculant.dll); or else by name
+    through the system's search. OSError when none loads."""
     if path is not None:
         return Library(os.fspath(path))
     beside = _beside_executable()
@@ -116,10 +136,20 @@ def open_library(path=None):
         # A library that is there but does not load is reported as it is,
         # rather than hidden behind another one found by name.
         return Library(beside)
+    own = os.path.join(_PACKAGE_DIR, LIBRARY_NAME)
+    if os.path.exists(own):
+        _search_folder_for_dlls(_PACKAGE_DIR)
+        return Library(own)
     try:
+        if sys.platform == "win32":
+            # winmode 0: Windows' standard search order for a bare name (the
+            # interpreter's folder, the system's folders, the current folder,
+            # then PATH), for the library and its imports; ctypes' default
+            # since Python 3.8 would leave out the current folder and PATH.
+            return Library(LIBRARY_NAME, winmode=0)
         return Library(LIBRARY_NAME)
     except OSError as error:
         raise OSError(
-            "%s was found neither beside the interpreter (%s) nor by the system's search: %s"
-            % (LIBRARY_NAME, beside, error)
+            "%s was found neither beside the interpreter (%s), nor in the package (%s), nor by the system's search: %s"
+            % (LIBRARY_NAME, beside, _PACKAGE_DIR, error)
         ) from error
