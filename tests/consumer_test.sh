@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Windows build into a temporary prefix, as an integrator
-# receives it, builds the consumer host against that prefix alone with the
-# same cross toolchain, and runs it under Wine on the simulated camera.
+# receives it, builds the consumer host against that prefix alone as the
+# README says (a cross toolchain file as Debian's MinGW users write it, which
+# finds libraries, headers and packages only under the MinGW root, and
+# -DOculant_DIR naming the package's folder), and runs it under Wine on the
+# simulated camera.
 #   consumer_test.sh BUILD_DIR SOURCE_DIR EMULATOR
 #   consumer_test.sh --prefix PREFIX SIMCAMERA_PREFIX SOURCE_DIR EMULATOR
 # With --prefix, the host is built against PREFIX as it is (an unpacked
@@ -31,8 +34,23 @@ for file in include/Oculant.h include/oculant_c.h include/oculant_export.h inclu
     [ -f "$prefix/$file" ] || fail "$prefix lacks $file"
 done
 
+# Not the project's own toolchain file, whose package mode is BOTH: with
+# ONLY, as here, CMake roots every search prefix (CMAKE_PREFIX_PATH,
+# Oculant_ROOT) under the MinGW root, and only Oculant_DIR is taken as given.
+cat >"$work/mingw-w64-x86_64.cmake" <<'TOOLCHAIN'
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+TOOLCHAIN
 cmake -S "$source/tests/consumer" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-posix.cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_TOOLCHAIN_FILE="$work/mingw-w64-x86_64.cmake" -DOculant_DIR="$prefix/lib/cmake/Oculant" \
     >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "the consumer did not configure"; }
 cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the consumer did not build"; }
 [ -f "$work/build/Oculant.dll" ] || fail "Oculant.dll was not copied beside the host"
