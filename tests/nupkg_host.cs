@@ -1,5 +1,5 @@
 // A host of the C# binding as the NuGet package carries it: compiled against
-// the package's lib/net45/Oculant.Net.dll alone and run on mono against the
+// the package's lib/net46/Oculant.Net.dll alone and run on mono against the
 // native build's Oculant.so and the simulated camera. Checks the assembly's
 // identity (its name apart from the native library's, the package's version,
 // the framework it says it is built for, mscorlib its only reference), then
@@ -33,8 +33,8 @@ static class NupkgHost
         Check(name.Name == "Oculant.Net", "the assembly is Oculant.Net", name.Name);
         Check(name.Version.ToString() == version + ".0", "its version is " + version + ".0", name.Version);
         var framework = (TargetFrameworkAttribute)Attribute.GetCustomAttribute(binding, typeof(TargetFrameworkAttribute));
-        Check(framework != null && framework.FrameworkName == ".NETFramework,Version=v4.5",
-              "it says it is built for .NET Framework 4.5", framework == null ? "nothing" : framework.FrameworkName);
+        Check(framework != null && framework.FrameworkName == ".NETFramework,Version=v4.6",
+              "it says it is built for .NET Framework 4.6", framework == null ? "nothing" : framework.FrameworkName);
         string[] references = binding.GetReferencedAssemblies().Select(r => r.Name).ToArray();
         Check(references.Length == 1 && references[0] == "mscorlib", "it references mscorlib alone",
               string.Join(" ", references));

@@ -30,8 +30,8 @@ version=${version#Oculant.}
 # the .config file beside that assembly).
 host=$work/nupkg-host
 mkdir "$host"
-(cd "$work" && cmake -E tar xf "${nupkgs[0]}" lib/net45/Oculant.Net.dll)
-cp "$work/lib/net45/Oculant.Net.dll" "$native/Oculant.so" "$native/SyUIris.so" "$host/"
+(cd "$work" && cmake -E tar xf "${nupkgs[0]}" lib/net46/Oculant.Net.dll)
+cp "$work/lib/net46/Oculant.Net.dll" "$native/Oculant.so" "$native/SyUIris.so" "$host/"
 cp -L "$(command -v mono)" "$host/mono"
 cat >"$host/Oculant.Net.dll.config" <<'CONFIG'
 <configuration>

@@ -51,7 +51,7 @@ docs/simcamera.md
 """
 NUPKG = """
 [Content_Types].xml _rels/.rels Oculant.nuspec PSMDCP
-lib/net45/Oculant.Net.dll lib/net45/Oculant.Net.xml runtimes/win-x64/native/Oculant.dll
+lib/net46/Oculant.Net.dll lib/net46/Oculant.Net.xml runtimes/win-x64/native/Oculant.dll
 build/Oculant.targets buildTransitive/Oculant.targets README.md LICENSE.txt
 """
 SIMCAMERA_NUPKG = """
@@ -219,6 +219,14 @@ def check_nupkg(prefix, nupkg, package_id, version, expected, native, archive_na
     if "readme" in text and text["readme"] not in names:
         wrong.append("the readme is not in the package")
     check(prefix + ".nuspec_fields", not wrong, "; ".join(wrong))
+    # A dependency group for each framework folder under lib/ (net46 is
+    # .NETFramework4.6), and none for a framework the package lacks.
+    folders = {n.split("/")[1] for n in names if n.startswith("lib/") and n.count("/") >= 2}
+    wanted = {".NETFramework%s" % ".".join(f[3:]) for f in folders if re.match(r"^net[0-9]+$", f)}
+    dependencies = field.get("dependencies")
+    groups = set() if dependencies is None else {g.get("targetFramework") for g in dependencies.iter(NUSPEC + "group")}
+    check(prefix + ".dependency_groups_are_its_frameworks", groups == wanted and len(wanted) == len(folders),
+          "groups %s for lib/ folders %s" % (sorted(groups), sorted(folders)))
 
     # Every extension has its content type, the parts theirs.
     types = xml(nupkg, "[Content_Types].xml")
