@@ -101,8 +101,9 @@ extern "C" {
 #define OCULANT_ERR_IMAGE_FORMAT 50014
 /* No pupil or no iris was found in the image. */
 #define OCULANT_ERR_NO_EYE 50015
-/* A NULL pointer where one is needed, or an oculant_quality whose size is
- * too small to hold the overall score. */
+/* A NULL pointer where one is needed (a quality call's, oculant_collect_async's
+ * done), or an oculant_quality whose size is too small to hold the overall
+ * score. */
 #define OCULANT_ERR_ARGUMENT 50016
 
 /* A reader: the camera's state for one host. Opaque. */
