@@ -78,7 +78,8 @@ enum ErrorCode : int {
     // Returned by the C interface's quality reports (oculant_image_quality_utf8
     // and the others), never recorded on a reader: the file is not an image
     // the library reads; no pupil or iris was found in it; a NULL pointer, or
-    // a report too small to hold the overall score.
+    // a report too small to hold the overall score. (oculant_collect_async
+    // records IRIS_ERR_ARGUMENT for a NULL done.)
     IRIS_ERR_IMAGE_FORMAT = 50014,
     IRIS_ERR_NO_EYE = 50015,
     IRIS_ERR_ARGUMENT = 50016,

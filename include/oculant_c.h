@@ -101,8 +101,9 @@ extern "C" {
 #define OCULANT_ERR_IMAGE_FORMAT 50014
 /* No pupil or no iris was found in the image. */
 #define OCULANT_ERR_NO_EYE 50015
-/* A NULL pointer where one is needed, or an oculant_quality whose size is
- * too small to hold the overall score. */
+/* A NULL pointer where one is needed (a quality call's, oculant_collect_async's
+ * done), or an oculant_quality whose size is too small to hold the overall
+ * score. */
 #define OCULANT_ERR_ARGUMENT 50016
 
 /* A reader: the camera's state for one host. Opaque. */
@@ -149,6 +150,46 @@ OCULANT_API int oculant_init(oculant_reader* reader, long value);
  * at once with OCULANT_ERR_NOT_INITIALISED, making no SDK call: no
  * completion could come. */
 OCULANT_API int oculant_collect(oculant_reader* reader, int eye_mode, int timeout_sec);
+
+/* Called once when a capture started by oculant_collect_async ends:
+ * `captured` is 1 when every image of the mode was saved, else 0; `code` is
+ * that capture's own code, 0 on success, else what oculant_last_error would
+ * give after the same oculant_collect (OCULANT_ERR_BUSY when the reader's
+ * destruction ended it). `context` is the one given to oculant_collect_async.
+ * It must not throw or longjmp out. */
+typedef void (*oculant_capture_done)(oculant_reader* reader, int captured, int code, void* context);
+
+/* oculant_collect without blocking: starts the capture and returns at once.
+ * 1 when it started: `done` will then be called exactly once, on a thread of
+ * the library's, never inside this call, and never while the library holds
+ * a lock. 0 when it did not, with the code recorded as for any call, and
+ * `done` is never called: every refusal of oculant_collect that comes before
+ * its SDK calls (OCULANT_ERR_SDK_HUNG, OCULANT_ERR_BUSY, OCULANT_ERR_SETTING,
+ * OCULANT_ERR_NOT_ACTIVE, OCULANT_ERR_NOT_INITIALISED), OCULANT_ERR_ARGUMENT
+ * for a NULL `done`, OCULANT_ERR_SYSTEM or OCULANT_ERR_NO_MEMORY when no
+ * thread could be started; 0 and nothing recorded for a NULL reader. The
+ * eye mode, as in oculant_collect, is judged later and fails through
+ * `done`. Every bound of oculant_collect holds: the time-out, the call
+ * bound, OCULANT_ERR_BUSY for oculant_init and other captures until the
+ * capture has ended. oculant_stop stops it, from its start on, as it stops
+ * a blocking capture. The capture's code reaches `done`, and inside it
+ * oculant_last_error and oculant_last_error_from_sdk (the thread is the
+ * capture's), and oculant_reader_last_error; not the starting thread's
+ * oculant_last_error.
+ *
+ * Inside `done` the reader may be used as after oculant_collect returned:
+ * the image paths and oculant_capture_quality are this capture's (until
+ * another capture starts); oculant_collect_async may start the next capture
+ * (a chain of captures, each `done` on a thread of its own); oculant_stop
+ * stops nothing that has ended, and oculant_cleanup closes the device; and
+ * oculant_reader_destroy destroys the reader: it ends any other call in
+ * progress, and the reader is freed when it returns, so `done` must not use
+ * it after that. oculant_reader_destroy called on another thread while the
+ * capture runs ends it, and returns only once `done` has returned: after it
+ * no `done` of that reader comes. A blocking call inside `done` blocks only
+ * that capture's thread. */
+OCULANT_API int oculant_collect_async(oculant_reader* reader, int eye_mode, int timeout_sec,
+                                      oculant_capture_done done, void* context);
 
 /* Asks the SDK to stop, from any thread, blocking for that SDK call (at most
  * the call bound). 1 when the SDK accepted; otherwise 0 with its code

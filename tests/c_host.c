@@ -65,6 +65,41 @@ static void check_no_path(oculant_reader* reader) {
           "a failed capture leaves no path");
 }
 
+/* What the done of a capture that does not block was told. */
+struct async_capture {
+    HANDLE ended;
+    int captured;
+    int code;
+    DWORD thread;
+    size_t left_length;
+};
+
+static void capture_done(oculant_reader* reader, int captured, int code, void* context) {
+    struct async_capture* capture = (struct async_capture*)context;
+    capture->captured = captured;
+    capture->code = code;
+    capture->thread = GetCurrentThreadId();
+    capture->left_length = oculant_image_path_utf8(reader, OCULANT_EYE_LEFT, NULL, 0);
+    SetEvent(capture->ended);
+}
+
+/* A capture started by oculant_collect_async and waited for on an event,
+ * as a GUI host's message loop would. */
+static void check_async_capture(oculant_reader* reader) {
+    struct async_capture capture = {NULL, -1, -1, 0, 0};
+    capture.ended = CreateEventW(NULL, TRUE, FALSE, NULL);
+    check(oculant_collect_async(reader, OCULANT_EYE_LEFT, 10, capture_done, &capture) == 1,
+          "a capture that does not block starts");
+    check(WaitForSingleObject(capture.ended, 60000) == WAIT_OBJECT_0, "its done comes");
+    check(capture.captured == 1 && capture.code == 0, "it captured");
+    check(capture.thread != GetCurrentThreadId(), "done ran on the library's thread");
+    check(capture.left_length > 0, "the left path inside done");
+    check(oculant_collect_async(reader, OCULANT_EYE_LEFT, 10, NULL, &capture) == 0 &&
+              oculant_last_error(reader) == OCULANT_ERR_ARGUMENT,
+          "no done: refused with OCULANT_ERR_ARGUMENT");
+    CloseHandle(capture.ended);
+}
+
 int main(int argc, char** argv) {
     static const int modes[] = {OCULANT_EYE_LEFT, OCULANT_EYE_RIGHT, OCULANT_EYE_BOTH};
     static char left[PATH_UNITS * 3];
@@ -92,6 +127,7 @@ int main(int argc, char** argv) {
         check_eye(reader, OCULANT_EYE_RIGHT, mode != OCULANT_EYE_LEFT, L"enroll_right_irisimage_step0.bmp");
     }
     oculant_image_path_utf8(reader, OCULANT_EYE_LEFT, left, sizeof left);
+    check_async_capture(reader);
 
     SySim_SetStatus(-7);
     check(oculant_collect(reader, OCULANT_EYE_BOTH, 10) == 0 && oculant_last_error(reader) == 7,

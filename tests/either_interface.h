@@ -7,9 +7,15 @@
 #include "oculant_c.h"
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace either {
 
@@ -96,13 +102,133 @@ class CReader final : public Reader {
     oculant_reader* m_reader;
 };
 
-enum class Interface { Class, C };
+// The C interface with every capture made by oculant_collect_async and
+// waited for here: each `done` is checked as it comes, and counted against
+// the captures started once the reader is gone.
+class AsyncCReader final : public Reader {
+  public:
+    AsyncCReader() : m_reader(oculant_reader_create()) {}
+    ~AsyncCReader() override {
+        oculant_reader_destroy(m_reader);
+        // The destruction returns once every `done` has.
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        EXPECT_EQ(m_dones, m_started) << "one done for each capture started, and no other";
+    }
+    AsyncCReader(const AsyncCReader&) = delete;
+    AsyncCReader& operator=(const AsyncCReader&) = delete;
+    bool Init() override { return Keep(oculant_init(m_reader, 0) == 1); }
+    bool Collect(int eyeMode, int timeoutSec) override {
+        const std::thread::id caller = std::this_thread::get_id();
+        int dones = 0;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_caller = caller;
+            dones = m_dones;
+        }
+        if (oculant_collect_async(m_reader, eyeMode, timeoutSec, &Done, this) != 1) {
+            return Keep(false);
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_started;
+        // Every bound of the capture, twice over.
+        const auto bound = std::chrono::seconds(2 * std::max(timeoutSec, 0) + 2 * 30 + 10);
+        if (!m_ended.wait_for(lock, bound, [&] { return m_dones > dones; })) {
+            ADD_FAILURE() << "no done within every bound of the capture";
+            return false;
+        }
+        EXPECT_NE(m_doneThread, caller) << "done ran on the thread that started the capture";
+        if (m_captured) {
+            return true;
+        }
+        m_code = m_doneCode;
+        m_fromSdk = m_doneFromSdk;
+        EXPECT_NE(m_code, 0) << "a failed capture's done says 0";
+        return false;
+    }
+    bool Stop() override { return Keep(oculant_stop(m_reader) == 1); }
+    bool CleanUp() override { return Keep(oculant_cleanup(m_reader) == 1); }
+    int Code() const override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_code;
+    }
+    bool FromSdk() const override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_fromSdk;
+    }
+    int ReaderCode() const override { return oculant_reader_last_error(m_reader); }
+    std::string HungCall() const override {
+        const char* name = oculant_hung_call(m_reader);
+        return name != nullptr ? name : "";
+    }
+    std::string LeftPath() const override { return Path(OCULANT_EYE_LEFT); }
+    std::string RightPath() const override { return Path(OCULANT_EYE_RIGHT); }
+    std::string ExpectedPath(const char* name) const override { return (ImagesFolder() / name).u8string(); }
+
+  private:
+    static void Done(oculant_reader* reader, int captured, int code, void* context) {
+        auto* self = static_cast<AsyncCReader*>(context);
+        // Read here, on the capture's thread, as a host's done would.
+        const int threadCode = oculant_last_error(reader);
+        const bool fromSdk = oculant_last_error_from_sdk(reader) == 1;
+        const std::lock_guard<std::mutex> lock(self->m_mutex);
+        EXPECT_EQ(reader, self->m_reader);
+        EXPECT_EQ(threadCode, code) << "oculant_last_error inside done";
+        EXPECT_EQ(captured == 1, code == 0) << "captured " << captured << ", code " << code;
+        self->m_doneThread = std::this_thread::get_id();
+        self->m_captured = captured == 1;
+        self->m_doneCode = code;
+        self->m_doneFromSdk = fromSdk;
+        ++self->m_dones;
+        self->m_ended.notify_all();
+    }
+    // The other calls' codes, as oculant_last_error gives this thread's.
+    bool Keep(bool ok) {
+        const int code = oculant_last_error(m_reader);
+        const bool fromSdk = oculant_last_error_from_sdk(m_reader) == 1;
+        if (!ok) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_code = code;
+            m_fromSdk = fromSdk;
+        }
+        return ok;
+    }
+    std::string Path(int eye) const {
+        std::string text(oculant_image_path_utf8(m_reader, eye, nullptr, 0) + 1, '\0');
+        text.resize(oculant_image_path_utf8(m_reader, eye, text.data(), text.size()));
+        return text;
+    }
+
+    oculant_reader* m_reader;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_ended; // m_mutex
+    int m_started = 0;               // m_mutex
+    int m_dones = 0;                 // m_mutex
+    std::thread::id m_caller;        // m_mutex
+    std::thread::id m_doneThread;    // m_mutex
+    bool m_captured = false;         // m_mutex
+    int m_doneCode = 0;              // m_mutex
+    bool m_doneFromSdk = false;      // m_mutex
+    int m_code = 0;                  // m_mutex: the latest failure's, as Code() gives it
+    bool m_fromSdk = false;          // m_mutex
+};
+
+enum class Interface { Class, C, CAsync };
 
 inline std::unique_ptr<Reader> MakeReader(Interface which) {
-    if (which == Interface::Class) {
+    switch (which) {
+    case Interface::Class:
         return std::make_unique<ClassReader>();
+    case Interface::C:
+        return std::make_unique<CReader>();
+    case Interface::CAsync:
+        return std::make_unique<AsyncCReader>();
     }
-    return std::make_unique<CReader>();
+    return nullptr;
+}
+
+inline const char* NameOf(Interface which) {
+    static const char* const kNames[] = {"Class", "C", "CAsync"};
+    return kNames[static_cast<int>(which)];
 }
 
 enum class Call { Init, Collect, Stop, CleanUp };

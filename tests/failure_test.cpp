@@ -158,11 +158,11 @@ TEST_P(FailureTableTest, EachFailureRecordsItsOwnCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, FailureTableTest,
-                         ::testing::Combine(::testing::Values(Interface::Class, Interface::C),
+                         ::testing::Combine(::testing::Values(Interface::Class, Interface::C,
+                                                              Interface::CAsync),
                                             ::testing::ValuesIn(kRows)),
                          [](const ::testing::TestParamInfo<FailureTableTest::ParamType>& info) {
-                             return std::string(std::get<0>(info.param) == Interface::Class ? "Class_"
-                                                                                            : "C_") +
+                             return std::string(NameOf(std::get<0>(info.param))) + "_" +
                                     std::get<1>(info.param).name;
                          });
 
@@ -218,7 +218,8 @@ TEST_P(ActiveReaderTest, AReaderMadeAfterAnInitialisedOneWasDestroyedFindsTheIma
     EXPECT_TRUE(later->Collect(Oculant::EYE_BOTH, 10)) << "code " << later->Code();
 }
 
-INSTANTIATE_TEST_SUITE_P(Interfaces, ActiveReaderTest, ::testing::Values(Interface::Class, Interface::C));
+INSTANTIATE_TEST_SUITE_P(Interfaces, ActiveReaderTest,
+                         ::testing::Values(Interface::Class, Interface::C, Interface::CAsync));
 
 // --- No InitIris in the process ------------------------------------------------
 
@@ -244,7 +245,7 @@ TEST(NotInitialisedTest, ACaptureBeforeAnyInitIrisFailsAtOnceWithNoSdkCall) {
             PassesInAFreshProcess("NotInitialisedTest.ACaptureBeforeAnyInitIrisFailsAtOnceWithNoSdkCall"));
         return;
     }
-    for (const Interface which : {Interface::Class, Interface::C}) {
+    for (const Interface which : {Interface::Class, Interface::C, Interface::CAsync}) {
         SySim_Reset();
         SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0); // a camera that would complete at once
         const auto reader = MakeReader(which);
@@ -293,7 +294,7 @@ TEST(ImagesFolderTest, AFolderItsUserCannotWriteFailsInitIris) {
         return;
     }
     ASSERT_NE(geteuid(), 0u) << "root writes every folder";
-    for (const Interface which : {Interface::Class, Interface::C}) {
+    for (const Interface which : {Interface::Class, Interface::C, Interface::CAsync}) {
         SySim_Reset();
         const auto reader = MakeReader(which);
         EXPECT_FALSE(reader->Init());

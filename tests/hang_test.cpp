@@ -191,6 +191,11 @@ const HangCase kHangCases[] = {
 INSTANTIATE_TEST_SUITE_P(Calls, HungCallTest,
                          ::testing::Combine(::testing::Values(Interface::Class, Interface::C),
                                             ::testing::ValuesIn(kHangCases)));
+// The asynchronous capture's own SDK calls; its other calls are the C ones.
+INSTANTIATE_TEST_SUITE_P(AsyncCapture, HungCallTest,
+                         ::testing::Combine(::testing::Values(Interface::CAsync),
+                                            ::testing::ValuesIn(std::begin(kHangCases) + 6,
+                                                                std::begin(kHangCases) + 12)));
 
 // --- What the bound bounds, and what it does not ---------------------------------
 
@@ -409,7 +414,8 @@ TEST_P(BoundTest, AStopMadeBeforeTheEnrollCallAndAnsweredAfterStillStopsIt) {
     EXPECT_EQ(SySim_EnrollCount(), enrollments) << "it made its enroll call";
 }
 
-INSTANTIATE_TEST_SUITE_P(Interfaces, BoundTest, ::testing::Values(Interface::Class, Interface::C));
+INSTANTIATE_TEST_SUITE_P(Interfaces, BoundTest,
+                         ::testing::Values(Interface::Class, Interface::C, Interface::CAsync));
 
 // --- The setting, read strictly --------------------------------------------------
 
@@ -457,7 +463,8 @@ const SettingCase kSettings[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, SettingTest,
-                         ::testing::Combine(::testing::Values(Interface::Class, Interface::C),
+                         ::testing::Combine(::testing::Values(Interface::Class, Interface::C,
+                                                              Interface::CAsync),
                                             ::testing::ValuesIn(kSettings)));
 
 TEST(SettingValueTest, UnsetOrEmptyIsThirtySecondsAndAValidOneBoundsTheCall) {

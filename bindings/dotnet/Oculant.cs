@@ -423,6 +423,15 @@ namespace Oculant
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         internal static extern void oculant_reader_destroy(IntPtr reader);
 
+        // oculant_capture_done: called once per started capture, on a thread
+        // of the library's.
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+        internal delegate void CaptureDone(IntPtr reader, int captured, int code, IntPtr context);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int oculant_collect_async(IntPtr reader, int eyeMode, int timeoutSec,
+                                                         CaptureDone done, IntPtr context);
+
         // Calls on a reader take the raw pointer: the IrisReader operation
         // making them holds one reference across all of them, where a
         // ReaderHandle parameter would hold one per call, and be refused once
@@ -723,34 +732,182 @@ namespace Oculant
             return Call(handle => Capture(handle, mode, timeoutSec));
         }
 
-        /// <summary>Collect on a thread of its own, so that a GUI thread stays
-        /// free while the camera works; <see cref="Stop"/> ends it early. The
-        /// task faults with OculantException where Collect would throw.</summary>
+        /// <summary>Collect without blocking the caller or any thread of
+        /// its: the library captures on a thread of its own and completes
+        /// the task from there, its continuations run elsewhere (never on
+        /// the library's thread). <see cref="Stop"/> ends it early. The task
+        /// faults with OculantException where Collect would throw, also for
+        /// a start the library refused (busy, not initialised, ...); a
+        /// disposed reader throws ObjectDisposedException here.</summary>
         public Task<CaptureResult> CollectAsync(EyeMode mode, int timeoutSec)
         {
-            // The reference is taken here, not on the task's thread: a capture
-            // this call accepted runs to its end even if Dispose comes first.
+            return StartCapture(mode, timeoutSec, CancellationToken.None);
+        }
+
+        /// <summary>As <see cref="CollectAsync(EyeMode, int)"/>, with the
+        /// time-out as a TimeSpan (rounded up to whole seconds; zero: no
+        /// wait) and a cancellation: cancelling asks the camera to stop
+        /// (<see cref="Stop"/>), and a capture that then fails ends the task
+        /// as cancelled (TaskCanceledException when awaited). A token
+        /// cancelled before the call starts no capture; a capture that
+        /// completed first keeps its result.</summary>
+        /// <exception cref="ArgumentOutOfRangeException"><paramref name="timeout"/>
+        /// is negative or beyond int.MaxValue seconds.</exception>
+        public Task<CaptureResult> CollectAsync(EyeMode mode, TimeSpan timeout,
+                                                CancellationToken cancel = default(CancellationToken))
+        {
+            if (timeout < TimeSpan.Zero || Math.Ceiling(timeout.TotalSeconds) > int.MaxValue)
+            {
+                throw new ArgumentOutOfRangeException(nameof(timeout), timeout,
+                                                      "from zero to int.MaxValue seconds");
+            }
+            if (cancel.IsCancellationRequested)
+            {
+                var cancelled = new TaskCompletionSource<CaptureResult>();
+                cancelled.SetCanceled();
+                return cancelled.Task;
+            }
+            return StartCapture(mode, (int)Math.Ceiling(timeout.TotalSeconds), cancel);
+        }
+
+        // One capture in flight: what its `done` completes, and the reader's
+        // reference it holds until then.
+        private sealed class PendingCapture
+        {
+            internal readonly TaskCompletionSource<CaptureResult> Completion =
+                new TaskCompletionSource<CaptureResult>(TaskCreationOptions.RunContinuationsAsynchronously);
+            internal IrisReader Owner;
+            internal CancellationToken Cancel;
+            // Both under the lock of the PendingCapture itself: the
+            // registration may be made after `done` came.
+            internal CancellationTokenRegistration Registration;
+            internal bool Ended; // once `done` came: a cancellation stops nothing
+
+            // The registration, unless `done` came first: then it is disposed
+            // here, as `done` could not.
+            internal void Keep(CancellationTokenRegistration registration)
+            {
+                lock (this)
+                {
+                    if (!Ended)
+                    {
+                        Registration = registration;
+                        return;
+                    }
+                }
+                registration.Dispose();
+            }
+
+            // `done` came; the registration to dispose, if any yet.
+            internal CancellationTokenRegistration End()
+            {
+                lock (this)
+                {
+                    Ended = true;
+                    return Registration;
+                }
+            }
+
+            internal bool HasEnded()
+            {
+                lock (this)
+                {
+                    return Ended;
+                }
+            }
+        }
+
+        // One delegate for every capture, never collected: the library may
+        // call it for as long as the process lives. Each capture's state
+        // travels as a GCHandle in the context, which keeps it alive too.
+        private static readonly NativeMethods.CaptureDone CaptureDoneCallback = OnCaptureDone;
+
+        private Task<CaptureResult> StartCapture(EyeMode mode, int timeoutSec, CancellationToken cancel)
+        {
+            // Held until `done`: the reader is destroyed only after it.
             IntPtr handle = Enter();
+            var pending = new PendingCapture { Owner = this, Cancel = cancel };
+            GCHandle context = GCHandle.Alloc(pending);
+            bool started = false;
             try
             {
-                // LongRunning: a capture blocks for up to its time-out, which
-                // is no work for a pool thread.
-                return Task.Factory.StartNew(() => {
-                    try
-                    {
-                        return Capture(handle, mode, timeoutSec);
-                    }
-                    finally
-                    {
-                        reader.DangerousRelease();
-                    }
-                }, CancellationToken.None, TaskCreationOptions.LongRunning, TaskScheduler.Default);
+                started = NativeMethods.oculant_collect_async(handle, (int)mode, timeoutSec, CaptureDoneCallback,
+                                                              GCHandle.ToIntPtr(context)) != 0;
+                if (!started)
+                {
+                    // As Collect would throw it, in the task.
+                    pending.Completion.SetException(OculantException.Recorded(handle));
+                    return pending.Completion.Task;
+                }
             }
-            catch
+            finally
             {
-                // No task to run the body, so none to release the reference.
-                reader.DangerousRelease();
-                throw;
+                if (!started)
+                {
+                    context.Free();
+                    reader.DangerousRelease();
+                }
+            }
+            if (cancel.CanBeCanceled)
+            {
+                // Run at once when the token was cancelled since the check.
+                pending.Keep(cancel.Register(() => StopFor(pending)));
+            }
+            return pending.Completion.Task;
+        }
+
+        private static void StopFor(PendingCapture pending)
+        {
+            if (pending.HasEnded())
+            {
+                return;
+            }
+            try
+            {
+                pending.Owner.Stop();
+            }
+            catch (ObjectDisposedException)
+            {
+                // Disposed meanwhile: the capture still ends by itself.
+            }
+        }
+
+        // On the library's thread, once per started capture. Nothing may be
+        // thrown back into native code.
+        private static void OnCaptureDone(IntPtr handle, int captured, int code, IntPtr context)
+        {
+            GCHandle state = GCHandle.FromIntPtr(context);
+            var pending = (PendingCapture)state.Target;
+            state.Free();
+            CancellationTokenRegistration registration = pending.End();
+            try
+            {
+                // Inside `done` the paths and the thread's code are this
+                // capture's.
+                if (captured != 0)
+                {
+                    pending.Completion.TrySetResult(
+                        new CaptureResult(ImagePath(handle, EyeMode.Left), ImagePath(handle, EyeMode.Right)));
+                }
+                else if (pending.Cancel.IsCancellationRequested)
+                {
+                    pending.Completion.TrySetCanceled(pending.Cancel);
+                }
+                else
+                {
+                    pending.Completion.TrySetException(OculantException.Recorded(handle));
+                }
+            }
+            catch (Exception failure)
+            {
+                pending.Completion.TrySetException(failure);
+            }
+            finally
+            {
+                // Waits for a stop the cancellation is making on another
+                // thread, which is bounded and never waits for `done`.
+                registration.Dispose();
+                pending.Owner.reader.DangerousRelease();
             }
         }
 

@@ -35,7 +35,9 @@ namespace Oculant {
 //   Init.cpp                 Init
 //   PushParams.cpp           PushParams
 //   StopAndClose.cpp         Stop, Close, CloseDevice, Abort
-//   EnrollRun.cpp            Collect, CapturedPath, EnrollAndWait,
+//   EnrollRun.cpp            Collect, BeginCapture, RunCapture,
+//                            AbandonCapture, EndCapture, CapturedPath,
+//                            EnrollAndWait,
 //                            StartEnroll, Enroll, AwaitOwedCompletions,
 //                            WaitUntil
 //   CompletionHandlers.cpp   Complete, CountCompletion (and the handlers)
@@ -90,6 +92,22 @@ class C308Operator {
     // IRIS_ERR_NOT_INITIALISED before any Init registered the handlers.
     bool Collect(IrisDataInfo& info, int eyeMode, int timeoutSec, CallError& call);
 
+    // A capture past Collect's refusals: it holds the busy flag, and every
+    // stop made from its admission on is its own.
+    struct CaptureTicket {
+        BusyScope busy;
+        std::chrono::milliseconds bound;
+    };
+    // Collect in two steps, for a capture that runs on a thread of the
+    // library's: BeginCapture makes the refusals on the host's thread (no
+    // ticket, with the code recorded, when one applies); RunCapture then runs
+    // the capture anywhere, the ticket's hold ending as it returns.
+    // AbandonCapture ends an admitted capture that never ran. `call` must
+    // outlive the capture: its completion records there.
+    std::optional<CaptureTicket> BeginCapture(int eyeMode, CallError& call);
+    bool RunCapture(CaptureTicket ticket, IrisDataInfo& info, int timeoutSec, CallError& call);
+    void AbandonCapture(CaptureTicket ticket);
+
     // The native path of the left or the right image of the latest capture
     // that started: empty while it runs, after it failed, and for an eye it
     // did not take. Set before the next capture may start.
@@ -125,6 +143,11 @@ class C308Operator {
     // Builds both parameter documents and sends them, the camera document
     // first.
     bool PushParams(sdk::Session& sdk, CallError& call);
+
+    // The capture's end, under m_mutex: its stops and its own enrollment
+    // are over, and on success its paths are copied into `info` and become
+    // the latest capture's.
+    void EndCapture(bool captured, IrisDataInfo& info);
 
     // Derives the images folder from the host executable's path.
     void InitImageDir();
@@ -213,12 +236,12 @@ class C308Operator {
 
     // Constant.
     const std::string m_strEnrollId{"123"};
-    // Set by Collect before it starts the worker, inside the busy scope:
-    // the worker reads them without the lock, and no other run can change
-    // them meanwhile. m_nEyeMode is also read by the SDK's thread for a
+    // Set by BeginCapture and RunCapture before the worker starts, inside
+    // the busy scope: the worker reads them without the lock, and no other
+    // run can change them meanwhile. m_nEyeMode is also read by the SDK's thread for a
     // completion, hence set under m_mutex.
     int m_nEyeMode = 0;     // m_mutex for writes and the SDK thread's reads
-    int m_nTimeoutSec = 20; // host's thread before the worker; then the worker's
+    int m_nTimeoutSec = 20; // RunCapture's thread before the worker; then the worker's
 
     // The images folder: set at construction, read by Init, by the SDK's
     // thread at a completion and by CapturedPath. m_mutex.

@@ -3,46 +3,64 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Oculant {
 
 bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec, CallError& call) {
+    std::optional<CaptureTicket> ticket = BeginCapture(eyeMode, call);
+    return ticket && RunCapture(std::move(*ticket), info, timeoutSec, call);
+}
+
+std::optional<C308Operator::CaptureTicket> C308Operator::BeginCapture(int eyeMode, CallError& call) {
     if (!SdkAdmits(sdk::Operation::SetCameraParams, call)) {
-        return false;
+        return std::nullopt;
     }
-    const BusyScope busy(m_bBusy);
+    BusyScope busy(m_bBusy);
     const std::optional<std::chrono::milliseconds> bound = AdmitBusyCall(busy, call);
     if (!bound) {
-        return false;
+        return std::nullopt;
     }
     // Refused at once rather than after a whole time-out that no completion
     // could end.
     if (!g_bHandlersRegistered.load()) {
         Record(call, IRIS_ERR_NOT_INITIALISED);
-        return false;
+        return std::nullopt;
     }
-    {
-        // A late completion of an earlier run may be reading it. From here
-        // on a stop belongs to this capture.
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_nEyeMode = eyeMode;
-        m_bCapturedLeft = false;
-        m_bCapturedRight = false;
-        m_stops.Begin();
-        m_pCaptureCall = &call;
-    }
-    m_nTimeoutSec = timeoutSec;
+    // A late completion of an earlier run may be reading them. From here
+    // on a stop belongs to this capture, even one made before its run
+    // starts on another thread.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nEyeMode = eyeMode;
+    m_bCapturedLeft = false;
+    m_bCapturedRight = false;
+    m_stops.Begin();
+    m_pCaptureCall = &call;
+    return CaptureTicket{std::move(busy), *bound};
+}
 
+bool C308Operator::RunCapture(CaptureTicket ticket, IrisDataInfo& info, int timeoutSec, CallError& call) {
+    m_nTimeoutSec = timeoutSec;
     bool captured = false;
     try {
         captured =
-            RunSdk(*bound, call, [this, &call](sdk::Session& sdk) { return EnrollAndWait(sdk, call); });
+            RunSdk(ticket.bound, call, [this, &call](sdk::Session& sdk) { return EnrollAndWait(sdk, call); });
     } catch (...) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stops.End();
-        m_pCaptureCall = nullptr;
+        EndCapture(false, info);
         throw;
     }
+    EndCapture(captured, info);
+    return captured;
+}
+
+void C308Operator::AbandonCapture(CaptureTicket ticket) {
+    IrisDataInfo none;
+    EndCapture(false, none);
+    // The ticket's busy hold ends with it, after the capture's state.
+    (void)ticket;
+}
+
+void C308Operator::EndCapture(bool captured, IrisDataInfo& info) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stops.End();
     // Given up inside its enroll call, the capture's enrollment may still
@@ -57,7 +75,6 @@ bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec, Call
         m_bCapturedLeft = m_nEyeMode == EYE_LEFT || m_nEyeMode == EYE_BOTH;
         m_bCapturedRight = m_nEyeMode == EYE_RIGHT || m_nEyeMode == EYE_BOTH;
     }
-    return captured;
 }
 
 platform::NativePath C308Operator::CapturedPath(bool left) const {

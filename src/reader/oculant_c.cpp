@@ -7,18 +7,14 @@
 #include "operator/C308Operator.h"
 #include "platform/platform.h"
 #include "reader/QualityReport.h"
+#include "reader/ReaderHandle.h"
 #include "sdk/BoundedRun.h"
 #include "sdk/CallBound.h"
 
-#include <condition_variable>
-#include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 
 static_assert(OCULANT_EYE_LEFT == Oculant::EYE_LEFT && OCULANT_EYE_RIGHT == Oculant::EYE_RIGHT &&
                   OCULANT_EYE_BOTH == Oculant::EYE_BOTH,
@@ -41,101 +37,9 @@ static_assert(OCULANT_ERR_EYE_MODE == Oculant::IRIS_ERR_EYE_MODE &&
                   OCULANT_ERR_ARGUMENT == Oculant::IRIS_ERR_ARGUMENT,
               "the C codes are the C++ ones");
 
-struct oculant_reader {
-    Oculant::C308Operator op;
-
-    // The calls in progress on this reader, which its destruction waits
-    // for; once it has begun, no call is let in.
-    mutable std::mutex callsMutex;
-    mutable std::condition_variable callsEnded;
-    mutable int calls = 0;           // callsMutex
-    mutable bool destroying = false; // callsMutex
-
-    // Each host thread's latest code on this reader, with the order in
-    // which the threads recorded theirs. No word reaches the library when a
-    // thread ends, so the table keeps the latest kThreadCodes threads'
-    // entries; a host that makes a thread per capture cannot grow it without
-    // end.
-    struct ThreadCode {
-        Oculant::RecordedError error;
-        std::uint64_t order = 0;
-    };
-    static constexpr std::size_t kThreadCodes = 256;
-    mutable std::mutex codesMutex;
-    std::map<std::thread::id, ThreadCode> codes; // codesMutex
-    std::uint64_t recorded = 0;                  // codesMutex
-};
-
 namespace {
 
-// One call in progress on a reader, for its destruction to wait for. Not
-// admitted once the reader is being destroyed.
-class CallScope {
-  public:
-    explicit CallScope(const oculant_reader* reader) noexcept : m_reader(reader) {
-        if (m_reader == nullptr) {
-            return;
-        }
-        try {
-            const std::lock_guard<std::mutex> lock(m_reader->callsMutex);
-            m_admitted = !m_reader->destroying;
-            m_reader->calls += m_admitted ? 1 : 0;
-        } catch (...) {
-            m_admitted = false;
-        }
-    }
-    ~CallScope() {
-        if (!m_admitted) {
-            return;
-        }
-        // A failed lock here would leave the destruction waiting for good:
-        // std::mutex::lock throws only on a corrupt mutex, so none is caught.
-        const std::lock_guard<std::mutex> lock(m_reader->callsMutex);
-        if (--m_reader->calls == 0) {
-            // Under the lock: the waiter frees the reader once it sees 0.
-            m_reader->callsEnded.notify_all();
-        }
-    }
-    CallScope(const CallScope&) = delete;
-    CallScope& operator=(const CallScope&) = delete;
-
-    bool Admitted() const { return m_admitted; }
-
-  private:
-    const oculant_reader* m_reader;
-    bool m_admitted = false;
-};
-
-// The calling thread's latest code on the reader.
-Oculant::RecordedError ThisThreadsCode(const oculant_reader* reader) {
-    const std::lock_guard<std::mutex> lock(reader->codesMutex);
-    const auto found = reader->codes.find(std::this_thread::get_id());
-    return found == reader->codes.end() ? Oculant::RecordedError{} : found->second.error;
-}
-
-// A call that recorded nothing leaves the thread's code as it was.
-void KeepForThisThread(oculant_reader* reader, const Oculant::CallError& call) noexcept {
-    const Oculant::RecordedError error = call.Load();
-    if (error.code == 0) {
-        return;
-    }
-    try {
-        const std::lock_guard<std::mutex> lock(reader->codesMutex);
-        auto& codes = reader->codes;
-        const std::thread::id self = std::this_thread::get_id();
-        if (codes.size() >= oculant_reader::kThreadCodes && codes.count(self) == 0) {
-            // The thread that recorded longest ago gives its place.
-            auto oldest = codes.begin();
-            for (auto entry = codes.begin(); entry != codes.end(); ++entry) {
-                oldest = entry->second.order < oldest->second.order ? entry : oldest;
-            }
-            codes.erase(oldest);
-        }
-        codes[self] = {error, ++reader->recorded};
-    } catch (...) {
-        // Out of memory for the thread's entry: the reader's code has it.
-    }
-}
+using Oculant::CallScope;
 
 // Runs `call` with the call's own error and returns its result as 1 or 0;
 // an exception becomes 0 with its code recorded.
@@ -146,18 +50,9 @@ template <class Call> int Guarded(oculant_reader* reader, Call call) noexcept {
         return 0;
     }
     Oculant::CallError error;
-    int result = 0;
-    try {
-        result = call(error) ? 1 : 0;
-    } catch (const std::bad_alloc&) {
-        reader->op.Record(error, Oculant::IRIS_ERR_NO_MEMORY);
-    } catch (...) {
-        // std::system_error from a thread or a lock. (The one other throw, a
-        // client key past 4 GiB, no environment can hold.)
-        reader->op.Record(error, Oculant::IRIS_ERR_SYSTEM);
-    }
-    KeepForThisThread(reader, error);
-    return result;
+    const bool result = Oculant::Recording(reader, error, [&] { return call(error); });
+    Oculant::KeepForThisThread(reader, error);
+    return result ? 1 : 0;
 }
 
 // Copies the reader's path of `eye`, as `convert` writes it, into the
@@ -253,22 +148,29 @@ void oculant_reader_destroy(oculant_reader* reader) {
     }
     // Owned again only to be destroyed: the handle came from create.
     std::unique_ptr<oculant_reader> owned(reader);
+    // Inside a capture's `done` that capture is still in progress, and ends
+    // only once `done` returns: it is not waited for.
+    const bool inDone = Oculant::RunningDoneOf(reader);
+    const int own = inDone ? 1 : 0;
     try {
         std::unique_lock<std::mutex> lock(reader->callsMutex);
         reader->destroying = true;
-        if (reader->calls == 0) {
-            return;
+        if (reader->calls > own) {
+            lock.unlock();
+            // Another thread is inside a call: its capture ends now, and
+            // every call in progress returns within its bound.
+            reader->op.Abort();
+            lock.lock();
+            reader->callsEnded.wait(lock, [reader, own] { return reader->calls == own; });
         }
-        lock.unlock();
-        // Another thread is inside a call: its capture ends now, and every
-        // call in progress returns within its bound.
-        reader->op.Abort();
-        lock.lock();
-        reader->callsEnded.wait(lock, [reader] { return reader->calls == 0; });
     } catch (...) {
         // A lock or a thread refused: freeing the reader under a call in
         // progress would be worse than keeping it.
         (void)owned.release();
+        return;
+    }
+    if (inDone) {
+        Oculant::ReaderDestroyedInDone();
     }
 }
 
@@ -303,7 +205,7 @@ int oculant_last_error(const oculant_reader* reader) {
         return OCULANT_ERR_BUSY;
     }
     try {
-        return ThisThreadsCode(reader).code;
+        return Oculant::ThisThreadsCode(reader).code;
     } catch (...) {
         // A lock refused.
         return OCULANT_ERR_SYSTEM;
@@ -316,7 +218,7 @@ int oculant_last_error_from_sdk(const oculant_reader* reader) {
         return 0;
     }
     try {
-        return ThisThreadsCode(reader).fromSdk ? 1 : 0;
+        return Oculant::ThisThreadsCode(reader).fromSdk ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -397,6 +397,8 @@ internal static class OculantTest
     private static readonly KeyValuePair<string, Runner>[] Runners = {
         new KeyValuePair<string, Runner>("Collect", (m, t) => reader.Collect(m, t)),
         new KeyValuePair<string, Runner>("CollectAsync", (m, t) => Await(reader.CollectAsync(m, t))),
+        new KeyValuePair<string, Runner>("CollectAsync with a TimeSpan",
+                                         (m, t) => Await(reader.CollectAsync(m, TimeSpan.FromSeconds(Math.Max(t, 0))))),
     };
 
     private static void CheckEnvironment()
@@ -673,6 +675,9 @@ internal static class OculantTest
             return done.Task;
         }),
         new KeyValuePair<string, Starter>("CollectAsync", (r, mode, timeoutSec) => r.CollectAsync(mode, timeoutSec)),
+        new KeyValuePair<string, Starter>("CollectAsync with a TimeSpan and a token",
+                                          (r, mode, timeoutSec) => r.CollectAsync(mode, TimeSpan.FromSeconds(timeoutSec),
+                                                                                  new CancellationTokenSource().Token)),
     };
 
     // The result of a capture that must succeed; its fault, if any, as the reason.
@@ -1319,6 +1324,150 @@ internal static class OculantTest
         }
     }
 
+    // Whether the task ended as cancelled within the deadline.
+    private static bool EndsCancelled(Task<CaptureResult> capture)
+    {
+        try
+        {
+            capture.Wait(Deadline);
+        }
+        catch (AggregateException e)
+        {
+            return e.InnerException is TaskCanceledException && capture.IsCanceled;
+        }
+        return false;
+    }
+
+    private static int CountOf(string name, int from)
+    {
+        return Sim.Calls(from).FindAll(c => c.NameText == name).Count;
+    }
+
+    private static void CheckCancellation()
+    {
+        Check("a token cancelled before CollectAsync starts no capture: the task is cancelled", () => {
+            Prepare();
+            reader.Init();
+            int from = Sim.SySim_CallCount();
+            var cancelled = new CancellationTokenSource();
+            cancelled.Cancel();
+            Expect(EndsCancelled(reader.CollectAsync(EyeMode.Both, TimeSpan.FromSeconds(5), cancelled.Token)),
+                   "the task was not cancelled");
+            Equal(0, Sim.SySim_CallCount() - from, "SDK calls made");
+        });
+        Check("cancelling while the documents are sent: no enroll call, the task is cancelled", () => {
+            Prepare();
+            reader.Init();
+            int from = Sim.SySim_CallCount();
+            Expect(Sim.SySim_SetHang("Sykean_SetIrisParams", -1, 1) == 1, "the hang was not set");
+            var cancel = new CancellationTokenSource();
+            Task<CaptureResult> capture = reader.CollectAsync(EyeMode.Both, TimeSpan.FromSeconds(60), cancel.Token);
+            try
+            {
+                Expect(Sim.SySim_WaitHeld(1, (int)Deadline.TotalMilliseconds) == 1, "no call held");
+                cancel.Cancel();
+                Sim.SySim_ReleaseHang();
+                Expect(EndsCancelled(capture), "the task was not cancelled: " + capture.Status);
+                Equal(0, CountOf("Sykean_EnrollBothIris", from), "enroll calls");
+            }
+            finally
+            {
+                Sim.SySim_ReleaseHang();
+                Drain(capture);
+            }
+        });
+        Check("cancelling during the enrollment stops the camera and cancels the task", () => {
+            Prepare();
+            reader.Init();
+            Sim.SySim_SetCompletion(Sim.CompletionAsync, 60000);
+            int from = Sim.SySim_CallCount();
+            var cancel = new CancellationTokenSource();
+            Task<CaptureResult> capture = reader.CollectAsync(EyeMode.Both, TimeSpan.FromSeconds(60), cancel.Token);
+            try
+            {
+                Expect(Sim.WaitForCall("Sykean_EnrollBothIris", from, Deadline), "the camera received no enroll call");
+                Expect(!capture.IsCompleted, "the capture ended before the camera completed");
+                cancel.Cancel();
+                Expect(EndsCancelled(capture), "the task was not cancelled: " + capture.Status);
+                Expect(CountOf("Sykean_Stop", from) >= 1, "no stop reached the camera");
+            }
+            finally
+            {
+                reader.Stop();
+                Drain(capture);
+            }
+        });
+        Check("cancelling after the capture completed changes nothing: its result stays, no stop is made", () => {
+            Prepare();
+            reader.Init();
+            var cancel = new CancellationTokenSource();
+            Task<CaptureResult> capture = reader.CollectAsync(EyeMode.Left, TimeSpan.FromSeconds(20), cancel.Token);
+            CaptureResult result = Succeeded(capture);
+            int from = Sim.SySim_CallCount();
+            cancel.Cancel();
+            Expect(result.LeftImagePath != null, "no left path");
+            Equal(TaskStatus.RanToCompletion, capture.Status, "the task's status");
+            Equal(0, CountOf("Sykean_Stop", from), "stops made by the late cancellation");
+            Succeeded(reader.CollectAsync(EyeMode.Right, TimeSpan.FromSeconds(20)));
+        });
+        Check("CollectAsync refuses a negative time-out and one beyond int.MaxValue seconds", () => {
+            foreach (TimeSpan timeout in new[] { TimeSpan.FromMilliseconds(-1), TimeSpan.MaxValue })
+            {
+                try
+                {
+                    reader.CollectAsync(EyeMode.Both, timeout);
+                    throw new CheckFailed("no ArgumentOutOfRangeException for " + timeout);
+                }
+                catch (ArgumentOutOfRangeException)
+                {
+                }
+            }
+        });
+    }
+
+    // Captures, some cancelled, while another thread collects garbage and
+    // runs finalizers without pause: a callback the library still holds
+    // must never have been collected.
+    private static void CheckGarbageCollection()
+    {
+        Check("captures awaited while garbage is collected without pause all end, none lost", () => {
+            Prepare();
+            reader.Init();
+            Sim.SySim_SetCompletion(Sim.CompletionAsync, 5);
+            bool stop = false;
+            var collector = new Thread(() => {
+                while (!Volatile.Read(ref stop))
+                {
+                    GC.Collect();
+                    GC.WaitForPendingFinalizers();
+                }
+            });
+            collector.Start();
+            try
+            {
+                for (int i = 0; i < 200; ++i)
+                {
+                    var cancel = new CancellationTokenSource();
+                    Task<CaptureResult> capture =
+                        reader.CollectAsync(i % 2 == 0 ? EyeMode.Left : EyeMode.Both, TimeSpan.FromSeconds(20), cancel.Token);
+                    if (i % 10 == 9)
+                    {
+                        cancel.Cancel();
+                        Drain(capture);
+                        Expect(capture.IsCompleted, "cancelled capture " + i + " did not end");
+                        continue;
+                    }
+                    Succeeded(capture);
+                }
+            }
+            finally
+            {
+                Volatile.Write(ref stop, true);
+                collector.Join();
+            }
+        });
+    }
+
     private static int Main(string[] args)
     {
         if (args.Length == 1 && args[0] == "held-capture")
@@ -1345,6 +1494,8 @@ internal static class OculantTest
             CheckFailures();
             CheckQuality();
             CheckStop();
+            CheckCancellation();
+            CheckGarbageCollection();
             CheckStopAndCleanUp();
             CheckCallBound();
             CheckDispose();

@@ -23,19 +23,23 @@ The quality of each eye's image, after a capture or of any image file:
     assert oculant.image_quality(images.left) == left
 """
 
+import asyncio
 import collections
 import ctypes
 import dataclasses
+import enum
+import itertools
 import os
 import sys
 import threading
 
-from ._native import LIBRARY_NAME, QUALITY_FIELDS, Library, QualityStruct, open_library
+from ._native import CAPTURE_DONE, LIBRARY_NAME, QUALITY_FIELDS, Library, QualityStruct, open_library
 
 __all__ = [
     "EYE_LEFT",
     "EYE_RIGHT",
     "EYE_BOTH",
+    "EyeMode",
     "OK",
     "ERR_EYE_MODE",
     "ERR_IMAGE_FILE",
@@ -75,9 +79,20 @@ __all__ = [
 ]
 
 # The same numbers as OCULANT_EYE_* and OCULANT_OK / OCULANT_ERR_* of oculant_c.h.
-EYE_LEFT = 1
-EYE_RIGHT = 2
-EYE_BOTH = 3
+
+
+class EyeMode(enum.IntEnum):
+    """Which eyes a capture takes (OCULANT_EYE_*); EYE_LEFT, EYE_RIGHT and
+    EYE_BOTH are its members."""
+
+    LEFT = 1
+    RIGHT = 2
+    BOTH = 3
+
+
+EYE_LEFT = EyeMode.LEFT
+EYE_RIGHT = EyeMode.RIGHT
+EYE_BOTH = EyeMode.BOTH
 
 # What each code means is the library's to say: error_message(code), and
 # error_name(code) for the header's name ("OCULANT_ERR_" + the name below).
@@ -301,6 +316,16 @@ def _as_int(value, name):
         raise TypeError("%s must be an integer, not %s" % (name, type(value).__name__)) from None
 
 
+def _as_eye_mode(eye_mode):
+    # A bool is an int to Python, but True is no way to write EYE_LEFT.
+    if isinstance(eye_mode, bool):
+        raise TypeError("eye_mode must be EYE_LEFT, EYE_RIGHT or EYE_BOTH, not bool")
+    eye_mode = _as_int(eye_mode, "eye_mode")
+    # ctypes would wrap one beyond a C int round, perhaps onto a valid mode;
+    # 0 lets the library refuse it with its own code, as any other bad mode.
+    return eye_mode if _INT_MIN <= eye_mode <= _INT_MAX else 0
+
+
 def _as_eye(eye):
     # A bool is an int to Python, but True is no way to write EYE_LEFT.
     if isinstance(eye, bool):
@@ -355,6 +380,36 @@ def image_quality(path):
 
 def _clamp(value, low, high):
     return low if value < low else high if value > high else value
+
+
+# The captures started and not yet ended, by the key their C callback gets
+# as its context: each holds its reader and its `done` alive until then.
+_pending = {}
+_capture_keys = itertools.count(1)
+_Unraisable = collections.namedtuple("_Unraisable", ["exc_type", "exc_value", "exc_traceback", "err_msg", "object"])
+
+
+def _capture_done(handle, captured, code, context):
+    # Nothing may propagate into the library: ctypes would print it and drop it.
+    entry = _pending.pop(context, None)
+    if entry is not None:
+        reader, done = entry
+        reader._capture_ended(handle, captured, done)
+
+
+# One C callback for every capture, never collected: the library may call it
+# for as long as the process lives.
+_ON_CAPTURE_DONE = CAPTURE_DONE(_capture_done)
+
+
+def _settle(future, images, error):
+    # On the event loop's thread.
+    if future.done():
+        return
+    if error is not None:
+        future.set_exception(error)
+    else:
+        future.set_result(images)
 
 
 class Reader:
@@ -458,11 +513,7 @@ class Reader:
         """Captures EYE_LEFT, EYE_RIGHT or EYE_BOTH, blocking until the camera
         completes or `timeout_sec` seconds pass (0 or less: no wait). Returns
         Images(left, right), None for an eye not taken."""
-        eye_mode = _as_int(eye_mode, "eye_mode")
-        if not _INT_MIN <= eye_mode <= _INT_MAX:
-            # ctypes would wrap it round, perhaps onto a valid mode; 0 lets
-            # the library refuse it with its own code, as any other bad mode.
-            eye_mode = 0
+        eye_mode = _as_eye_mode(eye_mode)
         timeout_sec = _clamp(_as_int(timeout_sec, "timeout_sec"), _INT_MIN, _INT_MAX)
         handle = self._enter()
         try:
@@ -471,6 +522,85 @@ class Reader:
             return Images(self._path(handle, EYE_LEFT), self._path(handle, EYE_RIGHT))
         finally:
             self._leave()
+
+    def start_collect(self, eye_mode, timeout_sec, done):
+        """collect() without blocking: starts the capture and returns at once.
+        `done(images, error)` is then called exactly once, on a thread of the
+        library's, with Images and None, or None and the OculantError that
+        collect() would have raised. A start the library refuses (ERR_BUSY,
+        ERR_NOT_INITIALISED, ...) raises here, and `done` is never called.
+        Inside `done` the reader may be used as after collect() returned: its
+        paths and quality are the capture's, and it may start the next
+        capture, stop(), cleanup() or close() the reader. stop() from any
+        thread ends the capture as it ends collect(). An exception `done`
+        raises is reported as an unraisable one (sys.unraisablehook).
+        While a capture runs, close() raises RuntimeError, as for collect()."""
+        if not callable(done):
+            raise TypeError("done must be callable, not %s" % type(done).__name__)
+        eye_mode = _as_eye_mode(eye_mode)
+        timeout_sec = _clamp(_as_int(timeout_sec, "timeout_sec"), _INT_MIN, _INT_MAX)
+        handle = self._enter()
+        key = next(_capture_keys)
+        # The reader stays alive, and counted as in use, until `done`.
+        _pending[key] = (self, done)
+        try:
+            if self._library.collect_async(handle, eye_mode, timeout_sec, _ON_CAPTURE_DONE, key):
+                return
+            error = self._error(handle)
+        except BaseException:
+            _pending.pop(key, None)
+            self._leave()
+            raise
+        _pending.pop(key, None)
+        self._leave()
+        raise error
+
+    async def collect_async(self, eye_mode, timeout_sec):
+        """collect() for asyncio: awaits the capture without blocking the
+        event loop, which the capture's end reaches through its thread-safe
+        call. Returns Images, or raises what collect() would. Cancelling the
+        awaiting task asks the camera to stop (stop(), run off the loop) and
+        raises CancelledError at once; the capture then ends by itself."""
+        loop = asyncio.get_running_loop()
+        future = loop.create_future()
+
+        def done(images, error):
+            try:
+                loop.call_soon_threadsafe(_settle, future, images, error)
+            except RuntimeError:
+                pass  # the loop is closed: nobody awaits the capture any more
+
+        self.start_collect(eye_mode, timeout_sec, done)
+        try:
+            return await future
+        except asyncio.CancelledError:
+            if not future.done() or future.cancelled():
+                loop.run_in_executor(None, self._stop_quietly)
+            raise
+
+    def _stop_quietly(self):
+        # For a cancelled await: the capture may have ended, or the reader closed.
+        try:
+            self.stop()
+        except (OculantError, ValueError):
+            pass
+
+    def _capture_ended(self, handle, captured, done):
+        # On the capture's thread, inside the library's `done`: the paths and
+        # this thread's code are the capture's.
+        try:
+            if captured:
+                images, error = Images(self._path(handle, EYE_LEFT), self._path(handle, EYE_RIGHT)), None
+            else:
+                images, error = None, self._error(handle)
+        except Exception as failure:  # MemoryError and the like: `done` is still told
+            images, error = None, failure
+        finally:
+            self._leave()
+        try:
+            done(images, error)
+        except BaseException:
+            sys.unraisablehook(_Unraisable(*sys.exc_info(), "Exception in a capture's done callback", done))
 
     def stop(self):
         """Asks the camera to stop, from any thread, blocking for that SDK

@@ -39,6 +39,11 @@ class QualityStruct(ctypes.Structure):
         return cls(size=ctypes.sizeof(cls))
 
 
+# oculant_capture_done: (reader, captured, code, context), called once per
+# started capture on a thread of the library's.
+CAPTURE_DONE = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_void_p)
+
+
 class Library:
     """The C functions of one loaded Oculant library, their types declared.
 
@@ -57,6 +62,9 @@ class Library:
         self.reader_destroy = self._declare("oculant_reader_destroy", None, reader_p)
         self.init = self._declare("oculant_init", ctypes.c_int, reader_p, ctypes.c_long)
         self.collect = self._declare("oculant_collect", ctypes.c_int, reader_p, ctypes.c_int, ctypes.c_int)
+        self.collect_async = self._declare(
+            "oculant_collect_async", ctypes.c_int, reader_p, ctypes.c_int, ctypes.c_int, CAPTURE_DONE, ctypes.c_void_p
+        )
         self.stop = self._declare("oculant_stop", ctypes.c_int, reader_p)
         self.cleanup = self._declare("oculant_cleanup", ctypes.c_int, reader_p)
         self.last_error = self._declare("oculant_last_error", ctypes.c_int, reader_p)

@@ -5,6 +5,7 @@ name is not ASCII, beside Oculant.so and SyUIris.so: the camera saves its
 images beside the host executable, so that folder is where the paths lead.
 """
 
+import asyncio
 import ctypes
 import dataclasses
 import os
@@ -225,6 +226,41 @@ def test_each_own_code_has_its_own_message():
     assert oculant.error_message(2**40) == oculant.error_message(7), "beyond a C int: still the SDK's text"
 
 
+def collect_by_callback(reader, eye_mode, timeout_sec):
+    """start_collect() waited for: what its done was told, raised or returned."""
+    finished = threading.Event()
+    outcome = {}
+
+    def done(images, error):
+        outcome.update(images=images, error=error, thread=threading.get_ident(), calls=outcome.get("calls", 0) + 1)
+        finished.set()
+
+    reader.start_collect(eye_mode, timeout_sec, done)
+    assert finished.wait(2 * max(timeout_sec, 0) + 70), "no done within every bound of the capture"
+    assert outcome["thread"] != threading.get_ident(), "done ran on the starting thread"
+    assert (outcome["images"] is None) != (outcome["error"] is None), outcome
+    if outcome["error"] is not None:
+        raise outcome["error"]
+    return outcome["images"]
+
+
+def collect_by_asyncio(reader, eye_mode, timeout_sec):
+    return asyncio.run(reader.collect_async(eye_mode, timeout_sec))
+
+
+# Each way a host captures: each must give what the blocking call gives.
+def collect_blocking(reader, eye_mode, timeout_sec):
+    return reader.collect(eye_mode, timeout_sec)
+
+
+COLLECTS = pytest.mark.parametrize(
+    "collect",
+    [collect_blocking, collect_by_callback, collect_by_asyncio],
+    ids=["blocking", "callback", "asyncio"],
+)
+
+
+@COLLECTS
 @pytest.mark.parametrize(
     "eye_mode, expected",
     [
@@ -234,9 +270,9 @@ def test_each_own_code_has_its_own_message():
     ],
     ids=["left", "right", "both"],
 )
-def test_capture_gives_the_paths_of_the_eyes_it_took(reader, eye_mode, expected):
+def test_capture_gives_the_paths_of_the_eyes_it_took(reader, collect, eye_mode, expected):
     reader.init()
-    images = reader.collect(eye_mode, 5)
+    images = collect(reader, eye_mode, 5)
     assert images == expected
     assert (images.left, images.right) == (reader.image_path(oculant.EYE_LEFT), reader.image_path(oculant.EYE_RIGHT))
     for path, taken in zip((LEFT, RIGHT), expected):
@@ -275,6 +311,7 @@ def _refuse_enroll(eye, result):
     return lambda camera: camera.SetResult(b"Sykean_Enroll%sIris" % eye, result)
 
 
+@COLLECTS
 @pytest.mark.parametrize(
     "script, eye_mode, timeout_sec, code, from_sdk",
     [
@@ -320,7 +357,7 @@ def _refuse_enroll(eye, result):
     ],
 )
 def test_failed_capture_raises_its_code_and_leaves_no_path(
-    reader, camera, script, eye_mode, timeout_sec, code, from_sdk
+    reader, camera, collect, script, eye_mode, timeout_sec, code, from_sdk
 ):
     reader.init()
     assert reader.collect(oculant.EYE_BOTH, 5) == (LEFT, RIGHT)
@@ -328,12 +365,15 @@ def test_failed_capture_raises_its_code_and_leaves_no_path(
     script(camera)
     started = time.monotonic()
     with pytest.raises(oculant.OculantError) as raised:
-        reader.collect(eye_mode, timeout_sec)
+        collect(reader, eye_mode, timeout_sec)
     if code == oculant.ERR_TIMEOUT and not from_sdk:
         assert time.monotonic() - started >= timeout_sec, "a time-out never ends early"
     expect_described(raised.value, code, from_sdk)
-    assert (reader.last_error, reader.last_error_from_sdk, reader.reader_last_error) == (code, from_sdk, code)
-    expect_described(reader.last_failure, code, from_sdk)
+    assert reader.reader_last_error == code
+    if collect is collect_blocking:
+        # The blocking capture's code is this thread's too.
+        assert (reader.last_error, reader.last_error_from_sdk) == (code, from_sdk)
+        expect_described(reader.last_failure, code, from_sdk)
     assert reader.image_path(oculant.EYE_LEFT) is None and reader.image_path(oculant.EYE_RIGHT) is None
 
 
@@ -899,3 +939,134 @@ def test_capture_quality_refuses_what_is_no_eye(reader, eye, refusal):
     else:
         with pytest.raises(refusal):
             reader.capture_quality(eye)
+
+
+# --- Capturing without blocking -------------------------------------------------
+
+
+def test_collect_async_leaves_the_event_loop_running_while_the_camera_holds_the_capture(reader, camera):
+    reader.init()
+    assert camera.SetHang(b"Sykean_EnrollBothIris", -1, 1) == 1
+
+    async def main():
+        loop = asyncio.get_running_loop()
+        capture = asyncio.ensure_future(reader.collect_async(oculant.EYE_BOTH, 20))
+        # The loop runs this while the enroll call is held.
+        assert await loop.run_in_executor(None, camera.WaitHeld, 1, 30000) == 1
+        assert not capture.done()
+        camera.ReleaseHang()
+        return await asyncio.wait_for(capture, 60)
+
+    assert asyncio.run(main()) == (LEFT, RIGHT)
+
+
+def test_cancelling_collect_async_stops_the_camera_and_the_reader_captures_again(reader, camera):
+    reader.init()
+    camera.SetCompletion(SYSIM_COMPLETION_ASYNC, 60000)
+    start = camera.CallCount()
+
+    async def main():
+        loop = asyncio.get_running_loop()
+        capture = asyncio.ensure_future(reader.collect_async(oculant.EYE_BOTH, 60))
+        assert await loop.run_in_executor(None, camera.wait_for_call, "Sykean_EnrollBothIris", start)
+        capture.cancel()
+        with pytest.raises(asyncio.CancelledError):
+            await capture
+        # The stop runs off the loop; the stopped capture then ends by itself.
+        assert await loop.run_in_executor(None, camera.wait_for_call, "Sykean_Stop", start)
+
+    asyncio.run(main())
+    assert camera.WaitIdle(30000) == 1
+    camera.SetCompletion(SYSIM_COMPLETION_INLINE, 0)
+    end = time.monotonic() + 30
+    while True:  # until the stopped capture has let the reader go
+        try:
+            assert collect_by_asyncio(reader, oculant.EYE_LEFT, 5) == (LEFT, None)
+            break
+        except oculant.OculantError as error:
+            assert error.code == oculant.ERR_BUSY and time.monotonic() < end, error
+            time.sleep(0.01)
+
+
+def test_done_may_start_the_next_capture_and_close_the_reader(camera):
+    camera.Reset()
+    camera.SetCompletion(SYSIM_COMPLETION_INLINE, 0)
+    reader = oculant.Reader()
+    reader.init()
+    finished = threading.Event()
+    told = []
+
+    def done(images, error):
+        told.append((images, error))
+        if len(told) < 50:
+            reader.start_collect(oculant.EYE_RIGHT, 5, done)
+        else:
+            reader.close()
+            finished.set()
+
+    reader.start_collect(oculant.EYE_RIGHT, 5, done)
+    assert finished.wait(60), "%d captures told" % len(told)
+    assert told == [((None, RIGHT), None)] * 50
+    assert reader.closed
+    assert camera.WaitIdle(10000) == 1
+
+
+def test_an_exception_in_done_is_reported_and_the_reader_goes_on(reader, monkeypatch):
+    reader.init()
+    reported = []
+    monkeypatch.setattr(sys, "unraisablehook", reported.append)
+    finished = threading.Event()
+
+    def done(images, error):
+        finished.set()
+        raise ValueError("the host's own fault")
+
+    reader.start_collect(oculant.EYE_LEFT, 5, done)
+    assert finished.wait(30)
+    end = time.monotonic() + 30
+    while not reported and time.monotonic() < end:
+        time.sleep(0.001)  # polling for the report, which follows done at once
+    assert [type(r.exc_value) for r in reported] == [ValueError]
+    assert collect_by_callback(reader, oculant.EYE_LEFT, 5) == (LEFT, None)
+
+
+def test_a_refused_start_raises_and_never_calls_done(reader, camera):
+    reader.init()
+    camera.SetCompletion(SYSIM_COMPLETION_ASYNC, 60000)
+    start = camera.CallCount()
+    first, refused = threading.Event(), []
+    reader.start_collect(oculant.EYE_BOTH, 60, lambda images, error: first.set())
+    assert camera.wait_for_call("Sykean_EnrollBothIris", start)
+    with pytest.raises(oculant.OculantError) as raised:
+        reader.start_collect(oculant.EYE_LEFT, 5, lambda images, error: refused.append(error))
+    expect_described(raised.value, oculant.ERR_BUSY, False)
+    with pytest.raises(TypeError):
+        reader.start_collect(oculant.EYE_LEFT, 5, None)
+    with pytest.raises(RuntimeError):
+        reader.close()  # the running capture is inside the reader
+    reader.stop()
+    assert first.wait(30)
+    assert camera.WaitIdle(10000) == 1
+    assert refused == []
+
+
+@pytest.mark.parametrize("start", ["collect", "start_collect", "collect_async"])
+@pytest.mark.parametrize("eye_mode", [True, False, 1.0, "1", None, b"\x01"], ids=repr)
+def test_an_eye_mode_that_is_neither_the_enum_nor_an_int_is_refused(reader, camera, start, eye_mode):
+    reader.init()
+    before = camera.CallCount()
+    with pytest.raises(TypeError):
+        if start == "collect":
+            reader.collect(eye_mode, 5)
+        elif start == "start_collect":
+            reader.start_collect(eye_mode, 5, lambda images, error: None)
+        else:
+            asyncio.run(reader.collect_async(eye_mode, 5))
+    assert camera.CallCount() == before, "the refused capture reached the camera"
+
+
+def test_the_eye_mode_enum_is_the_headers_and_is_taken(reader):
+    assert [(m.name, int(m)) for m in oculant.EyeMode] == [("LEFT", 1), ("RIGHT", 2), ("BOTH", 3)]
+    assert oculant.EYE_LEFT is oculant.EyeMode.LEFT
+    reader.init()
+    assert reader.collect(oculant.EyeMode.RIGHT, 5) == (None, RIGHT)
