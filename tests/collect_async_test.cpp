@@ -245,6 +245,46 @@ TEST_F(CollectAsyncTest, DoneMayDestroyTheReader) {
     ASSERT_NE(reader, nullptr);
 }
 
+// After `done` destroyed its reader, a reader it makes is any other: the
+// allocator may hand it the freed one's address, and its destruction there
+// must still end its capture and return only after that capture's `done`.
+TEST_F(CollectAsyncTest, AReaderMadeInsideDoneAfterItsDestructionIsDestroyedThereAsAnyOther) {
+    ASSERT_EQ(oculant_init(reader, 0), 1);
+    DoneLog second;
+    std::mutex mutex;
+    bool started = false;           // mutex
+    std::size_t doneBeforeEnd = 0u; // mutex: the second `done` calls when its destruction returned
+    log.then = [&](oculant_reader* r) {
+        oculant_reader_destroy(r);
+        oculant_reader* again = oculant_reader_create();
+        if (again == nullptr) {
+            return;
+        }
+        SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0);
+        const int from = SySim_CallCount();
+        const bool began = oculant_collect_async(again, OCULANT_EYE_BOTH, 60, &DoneLog::Done, &second) == 1;
+        if (began) {
+            (void)WaitForCall("Sykean_EnrollBothIris", from, 30s);
+        }
+        oculant_reader_destroy(again);
+        const std::lock_guard<std::mutex> lock(mutex);
+        started = began;
+        doneBeforeEnd = second.Count();
+    };
+    ASSERT_EQ(Start(), 1);
+    ASSERT_TRUE(log.WaitFinished(1));
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_TRUE(started);
+        EXPECT_EQ(doneBeforeEnd, 1u) << "the destruction returned before its capture's done";
+    }
+    ASSERT_TRUE(second.WaitFinished(1));
+    EXPECT_EQ(second.At(0).code, OCULANT_ERR_BUSY);
+    // Both gone: TearDown must not destroy either again.
+    reader = oculant_reader_create();
+    ASSERT_NE(reader, nullptr);
+}
+
 TEST_F(CollectAsyncTest, ADestructionOnAnotherThreadEndsTheCaptureAndReturnsAfterItsDone) {
     ASSERT_EQ(oculant_init(reader, 0), 1);
     SySim_SetCompletion(SYSIM_COMPLETION_NEVER, 0);
