@@ -1030,6 +1030,33 @@ def test_an_exception_in_done_is_reported_and_the_reader_goes_on(reader, monkeyp
     assert collect_by_callback(reader, oculant.EYE_LEFT, 5) == (LEFT, None)
 
 
+def test_an_exception_in_done_reaches_the_interpreters_own_unraisablehook():
+    # pytest replaces sys.unraisablehook with one of its own that takes any
+    # argument: the interpreter's own is tried in a process of its own.
+    script = (
+        "import threading\n"
+        "import oculant\n"
+        "reader = oculant.Reader()\n"
+        "reader.init()\n"
+        "finished = threading.Event()\n"
+        "def done(images, error):\n"
+        "    finished.set()\n"
+        "    raise ValueError('the host s own fault')\n"
+        "reader.start_collect(oculant.EYE_LEFT, 5, done)\n"
+        "assert finished.wait(30)\n"
+        "# Returns once the library's done has returned, the report written.\n"
+        "reader.close()\n"
+    )
+    env = dict(os.environ)
+    for name in ("SYUIRIS_SIM_HANG", "SYUIRIS_SIM_HANG_MS", "SYUIRIS_SIM_HANG_CALLS", oculant.CALL_TIMEOUT_VARIABLE):
+        env.pop(name, None)
+    result = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True, timeout=60)
+    assert result.returncode == 0, result.stderr
+    assert "ValueError: the host s own fault" in result.stderr, result.stderr
+    assert "Exception in a capture's done callback" in result.stderr, result.stderr
+    assert "TypeError" not in result.stderr, result.stderr
+
+
 def test_a_refused_start_raises_and_never_calls_done(reader, camera):
     reader.init()
     camera.SetCompletion(SYSIM_COMPLETION_ASYNC, 60000)
