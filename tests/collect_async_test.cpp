@@ -272,6 +272,9 @@ TEST_F(CollectAsyncTest, AReaderMadeInsideDoneAfterItsDestructionIsDestroyedTher
         doneBeforeEnd = second.Count();
     };
     ASSERT_EQ(Start(), 1);
+    // Destroyed by `done`: TearDown must not destroy it again, even when a
+    // wait below fails.
+    reader = nullptr;
     ASSERT_TRUE(log.WaitFinished(1));
     {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -280,9 +283,6 @@ TEST_F(CollectAsyncTest, AReaderMadeInsideDoneAfterItsDestructionIsDestroyedTher
     }
     ASSERT_TRUE(second.WaitFinished(1));
     EXPECT_EQ(second.At(0).code, OCULANT_ERR_BUSY);
-    // Both gone: TearDown must not destroy either again.
-    reader = oculant_reader_create();
-    ASSERT_NE(reader, nullptr);
 }
 
 TEST_F(CollectAsyncTest, ADestructionOnAnotherThreadEndsTheCaptureAndReturnsAfterItsDone) {
