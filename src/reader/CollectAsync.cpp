@@ -44,7 +44,10 @@ int FailureCode(const AsyncCapture& job) {
 
 // The capture's thread: runs it, tells the host, and ends the call that
 // the reader's destruction waits for, unless `done` destroyed the reader.
-void RunCapture(std::unique_ptr<AsyncCapture> job) noexcept {
+// Not noexcept: a host's runtime may end the thread from inside `done` by
+// unwinding it (glibc's pthread_exit, as Python does at its exit), which a
+// noexcept frame would turn into std::terminate.
+void RunCapture(std::unique_ptr<AsyncCapture> job) {
     oculant_reader* reader = job->reader;
     const bool captured = Oculant::Recording(reader, job->call, [&] {
         Oculant::IrisDataInfo info;
@@ -93,7 +96,11 @@ namespace Oculant {
 
 bool RunningDoneOf(const oculant_reader* reader) { return t_doneReader == reader; }
 
-void ReaderDestroyedInDone() { t_destroyedInDone = true; }
+void ReaderDestroyedInDone() {
+    t_destroyedInDone = true;
+    // Freed: a reader made later at its address is no longer this done's.
+    t_doneReader = nullptr;
+}
 
 } // namespace Oculant
 
