@@ -232,6 +232,31 @@ TEST_F(CollectAsyncTest, DoneMayStopCleanUpAndStartTheNextCapture) {
     EXPECT_NE(log.At(0).thread, log.At(1).thread) << "each done on its capture's thread";
 }
 
+// A stop the SDK is slow to answer, made for one capture: that capture
+// completes meanwhile and its `done` starts the next at once. The stop
+// reaches the camera while the next capture runs, so that capture waits for
+// its answer before enrolling, and is not stopped.
+TEST_F(CollectAsyncTest, AStopSlowInTheSdkEndsNoCaptureStartedAfterTheOneItWasMadeFor) {
+    ASSERT_EQ(oculant_init(reader, 0), 1);
+    // The first completes at 200 ms, before the stop held for 300 ms reaches
+    // the camera; the next, had it enrolled at once, would complete at 400.
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 200);
+    std::atomic<bool> first{true};
+    log.then = [&](oculant_reader* r) {
+        if (first.exchange(false)) {
+            EXPECT_EQ(oculant_collect_async(r, OCULANT_EYE_RIGHT, 20, &DoneLog::Done, &log), 1);
+        }
+    };
+    const int from = SySim_CallCount();
+    ASSERT_EQ(Start(OCULANT_EYE_LEFT), 1);
+    ASSERT_TRUE(WaitForCall("Sykean_EnrollLeftIris", from, 30s));
+    ASSERT_EQ(SySim_SetHang("Sykean_Stop", 300, 1), 1);
+    EXPECT_EQ(oculant_stop(reader), 1);
+    ASSERT_TRUE(log.WaitFinished(2));
+    // The first is the stop's whenever it lands; the next is never.
+    EXPECT_EQ(log.At(1).captured, 1) << "code " << log.At(1).code << ": the next capture was stopped";
+}
+
 // The reader destroyed inside `done`, or on another thread while the
 // capture runs: `done` comes once, and the destruction returns after it.
 TEST_F(CollectAsyncTest, DoneMayDestroyTheReader) {

@@ -180,8 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "begin enter=1 returned:1=0 made:a answered:a:1=nothing"},
         StopsCase{"a_stop_while_no_capture_runs_is_no_captures",
                   "made:a begin answered:a:1=nothing may=1 enter=1"},
-        StopsCase{"an_earlier_captures_stop_is_not_this_ones",
-                  "begin made:a end begin may=1 answered:a:1=nothing enter=1"},
+        // Still in the SDK, it may stop whatever enrollment runs when it
+        // arrives: the next capture waits for its answer, then enrolls.
+        StopsCase{"an_earlier_captures_stop_is_not_this_ones_but_holds_its_enroll_call_back",
+                  "begin made:a end begin may=0 answered:a:1=wake may=1 enter=1"},
+        StopsCase{"an_earlier_captures_stop_answered_between_captures",
+                  "begin enter=1 made:a returned:1=0 end answered:a:1=nothing begin may=1 enter=1"},
         StopsCase{"destroying_the_reader_ends_this_capture_and_every_later_one",
                   "begin abort may=1 enter=0 end begin enter=0"}));
 

@@ -10,7 +10,13 @@ void CaptureStops::Begin() {
     m_unanswered = 0;
 }
 
-void CaptureStops::End() { m_phase = Phase::Idle; }
+void CaptureStops::End() {
+    m_phase = Phase::Idle;
+    // Still inside the SDK, they may yet stop whatever enrollment is running
+    // when they reach it: the next capture waits for their answers too.
+    m_earlierUnanswered += m_unanswered;
+    m_unanswered = 0;
+}
 
 CaptureStops::Made CaptureStops::StopMade() {
     if (m_phase == Phase::Idle) {
@@ -22,8 +28,14 @@ CaptureStops::Made CaptureStops::StopMade() {
 }
 
 CaptureStops::Then CaptureStops::Answered(const Made& made, bool accepted) {
-    if (made.capture == 0 || made.capture != m_capture || m_phase == Phase::Idle) {
+    if (made.capture == 0) {
         return Then::Nothing;
+    }
+    if (made.capture != m_capture || m_phase == Phase::Idle) {
+        // An ended capture's stop: it ends nothing now, but a capture may
+        // be waiting for its answer before the enroll call.
+        --m_earlierUnanswered;
+        return m_phase == Phase::BeforeEnroll ? Then::Wake : Then::Nothing;
     }
     --m_unanswered;
     if (!accepted) {

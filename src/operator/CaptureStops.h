@@ -45,8 +45,10 @@ class CaptureStops {
     bool Aborted() const { return m_aborted; }
 
     // Whether the capture may decide on its enroll call: no stop made for
-    // it is still unanswered.
-    bool MayEnroll() const { return m_unanswered == 0 || m_stopped; }
+    // it, or for a capture before it, is still unanswered (an earlier
+    // capture's stop that reaches the SDK late would stop this capture's
+    // enrollment).
+    bool MayEnroll() const { return (m_unanswered == 0 && m_earlierUnanswered == 0) || m_stopped; }
     // Before the enroll call: false when the capture's stop came first.
     bool EnterEnroll();
     // After it: true when the SDK must be asked to stop again, the stop
@@ -59,8 +61,9 @@ class CaptureStops {
     std::uint64_t m_capture = 0; // the running or latest capture's number
     bool m_stopped = false;
     bool m_aborted = false;
-    bool m_closing = false; // aborted for good
-    int m_unanswered = 0;   // stops made for the running capture, not yet answered
+    bool m_closing = false;      // aborted for good
+    int m_unanswered = 0;        // stops made for the running capture, not yet answered
+    int m_earlierUnanswered = 0; // stops made for captures that have ended, not yet answered
 };
 
 } // namespace Oculant
