@@ -798,7 +798,8 @@ namespace Oculant
                 registration.Dispose();
             }
 
-            // `done` came; the registration to dispose, if any yet.
+            // `done` came; the registration to dispose, if any yet. Waits
+            // for a stop being made for this capture.
             internal CancellationTokenRegistration End()
             {
                 lock (this)
@@ -808,13 +809,6 @@ namespace Oculant
                 }
             }
 
-            internal bool HasEnded()
-            {
-                lock (this)
-                {
-                    return Ended;
-                }
-            }
         }
 
         // One delegate for every capture, never collected: the library may
@@ -856,19 +850,25 @@ namespace Oculant
             return pending.Completion.Task;
         }
 
+        // Under the capture's lock, which its `done` takes to mark it ended:
+        // the stop is made only while this capture has not ended, never for
+        // one started after it.
         private static void StopFor(PendingCapture pending)
         {
-            if (pending.HasEnded())
+            lock (pending)
             {
-                return;
-            }
-            try
-            {
-                pending.Owner.Stop();
-            }
-            catch (ObjectDisposedException)
-            {
-                // Disposed meanwhile: the capture still ends by itself.
+                if (pending.Ended)
+                {
+                    return;
+                }
+                try
+                {
+                    pending.Owner.Stop();
+                }
+                catch (ObjectDisposedException)
+                {
+                    // Disposed meanwhile: the capture still ends by itself.
+                }
             }
         }
 

@@ -386,15 +386,41 @@ def _clamp(value, low, high):
 # as its context: each holds its reader and its `done` alive until then.
 _pending = {}
 _capture_keys = itertools.count(1)
-_Unraisable = collections.namedtuple("_Unraisable", ["exc_type", "exc_value", "exc_traceback", "err_msg", "object"])
+
+
+class _Capture:
+    """One started capture. `lock` makes a cancellation's stop and the
+    capture's end one after the other, so that the stop is made only while
+    this capture has not ended, never for one started after it."""
+
+    def __init__(self, reader, done):
+        self.reader = reader
+        self.done = done
+        self.lock = threading.Lock()
+        self.ended = False  # under lock
+
+    def stop(self):
+        with self.lock:
+            if self.ended:
+                return
+            try:
+                self.reader.stop()
+            except (OculantError, ValueError):
+                pass  # refused, or the reader closed: the capture ends by itself
+
+    def end(self):
+        # Waits for a stop being made for this capture.
+        with self.lock:
+            self.ended = True
 
 
 def _capture_done(handle, captured, code, context):
-    # Nothing may propagate into the library: ctypes would print it and drop it.
-    entry = _pending.pop(context, None)
-    if entry is not None:
-        reader, done = entry
-        reader._capture_ended(handle, captured, done)
+    # Nothing of the binding's may propagate into the library: ctypes would
+    # print it and drop it.
+    capture = _pending.pop(context, None)
+    if capture is not None:
+        capture.end()
+        capture.reader._capture_ended(handle, captured, capture.done)
 
 
 # One C callback for every capture, never collected: the library may call it
@@ -539,13 +565,16 @@ class Reader:
             raise TypeError("done must be callable, not %s" % type(done).__name__)
         eye_mode = _as_eye_mode(eye_mode)
         timeout_sec = _clamp(_as_int(timeout_sec, "timeout_sec"), _INT_MIN, _INT_MAX)
+        self._start(eye_mode, timeout_sec, done)
+
+    def _start(self, eye_mode, timeout_sec, done):
         handle = self._enter()
         key = next(_capture_keys)
         # The reader stays alive, and counted as in use, until `done`.
-        _pending[key] = (self, done)
+        capture = _pending[key] = _Capture(self, done)
         try:
             if self._library.collect_async(handle, eye_mode, timeout_sec, _ON_CAPTURE_DONE, key):
-                return
+                return capture
             error = self._error(handle)
         except BaseException:
             _pending.pop(key, None)
@@ -559,31 +588,38 @@ class Reader:
         """collect() for asyncio: awaits the capture without blocking the
         event loop, which the capture's end reaches through its thread-safe
         call. Returns Images, or raises what collect() would. Cancelling the
-        awaiting task asks the camera to stop (stop(), run off the loop) and
-        raises CancelledError at once; the capture then ends by itself."""
+        awaiting task asks the camera to stop this capture (off the loop),
+        waits for it to end, then raises CancelledError: once it is raised,
+        the reader is free for the next capture, and no stop of this one can
+        reach a later one."""
+        eye_mode = _as_eye_mode(eye_mode)
+        timeout_sec = _clamp(_as_int(timeout_sec, "timeout_sec"), _INT_MIN, _INT_MAX)
         loop = asyncio.get_running_loop()
-        future = loop.create_future()
+        outcome = loop.create_future()
 
         def done(images, error):
             try:
-                loop.call_soon_threadsafe(_settle, future, images, error)
+                loop.call_soon_threadsafe(_settle, outcome, images, error)
             except RuntimeError:
                 pass  # the loop is closed: nobody awaits the capture any more
 
-        self.start_collect(eye_mode, timeout_sec, done)
+        capture = self._start(eye_mode, timeout_sec, done)
         try:
-            return await future
+            # Shielded: a cancellation of the awaiting task leaves the
+            # capture's outcome to come.
+            return await asyncio.shield(outcome)
         except asyncio.CancelledError:
-            if not future.done() or future.cancelled():
-                loop.run_in_executor(None, self._stop_quietly)
+            threading.Thread(target=capture.stop, name="oculant-stop", daemon=True).start()
+            while not outcome.done():
+                try:
+                    await asyncio.shield(outcome)
+                except asyncio.CancelledError:
+                    continue  # cancelled again: the capture is still to end
+                except Exception:
+                    break
+            if not outcome.cancelled():
+                outcome.exception()  # retrieved: the cancellation is what the caller gets
             raise
-
-    def _stop_quietly(self):
-        # For a cancelled await: the capture may have ended, or the reader closed.
-        try:
-            self.stop()
-        except (OculantError, ValueError):
-            pass
 
     def _capture_ended(self, handle, captured, done):
         # On the capture's thread, inside the library's `done`: the paths and
@@ -597,10 +633,9 @@ class Reader:
             images, error = None, failure
         finally:
             self._leave()
-        try:
-            done(images, error)
-        except BaseException:
-            sys.unraisablehook(_Unraisable(*sys.exc_info(), "Exception in a capture's done callback", done))
+        # What `done` raises goes on into ctypes, which reports it through
+        # sys.unraisablehook as the interpreter's own report.
+        done(images, error)
 
     def stop(self):
         """Asks the camera to stop, from any thread, blocking for that SDK

@@ -976,16 +976,9 @@ def test_cancelling_collect_async_stops_the_camera_and_the_reader_captures_again
         assert await loop.run_in_executor(None, camera.wait_for_call, "Sykean_Stop", start)
 
     asyncio.run(main())
-    assert camera.WaitIdle(30000) == 1
     camera.SetCompletion(SYSIM_COMPLETION_INLINE, 0)
-    end = time.monotonic() + 30
-    while True:  # until the stopped capture has let the reader go
-        try:
-            assert collect_by_asyncio(reader, oculant.EYE_LEFT, 5) == (LEFT, None)
-            break
-        except oculant.OculantError as error:
-            assert error.code == oculant.ERR_BUSY and time.monotonic() < end, error
-            time.sleep(0.01)
+    # The cancellation came once the stopped capture had let the reader go.
+    assert collect_by_asyncio(reader, oculant.EYE_LEFT, 5) == (LEFT, None)
 
 
 def test_done_may_start_the_next_capture_and_close_the_reader(camera):
@@ -1053,7 +1046,7 @@ def test_an_exception_in_done_reaches_the_interpreters_own_unraisablehook():
     result = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True, timeout=60)
     assert result.returncode == 0, result.stderr
     assert "ValueError: the host s own fault" in result.stderr, result.stderr
-    assert "Exception in a capture's done callback" in result.stderr, result.stderr
+    assert "ctypes callback" in result.stderr, result.stderr
     assert "TypeError" not in result.stderr, result.stderr
 
 
@@ -1097,3 +1090,57 @@ def test_the_eye_mode_enum_is_the_headers_and_is_taken(reader):
     assert oculant.EYE_LEFT is oculant.EyeMode.LEFT
     reader.init()
     assert reader.collect(oculant.EyeMode.RIGHT, 5) == (None, RIGHT)
+
+
+def test_a_cancelled_collect_async_ends_before_the_cancellation_is_raised_and_stops_no_later_capture(reader, camera):
+    reader.init()
+    camera.SetCompletion(SYSIM_COMPLETION_ASYNC, 60000)
+
+    async def main():
+        loop = asyncio.get_running_loop()
+        release = threading.Event()
+        # Every worker of the loop's default pool busy: a stop queued there
+        # would reach the camera late, during the next capture.
+        busy = [loop.run_in_executor(None, release.wait, 30) for _ in range(64)]
+        try:
+            start = camera.CallCount()
+            capture = asyncio.ensure_future(reader.collect_async(oculant.EYE_BOTH, 60))
+            end = time.monotonic() + 30
+            while not any(name == "Sykean_EnrollBothIris" for name, _ in camera.calls(start)):
+                assert time.monotonic() < end, "the capture reached no enroll call"
+                await asyncio.sleep(0.001)  # polling the record, the loop running on
+            capture.cancel()
+            with pytest.raises(asyncio.CancelledError):
+                await capture
+            camera.SetCompletion(SYSIM_COMPLETION_ASYNC, 50)
+            return await reader.collect_async(oculant.EYE_LEFT, 20)
+        finally:
+            release.set()
+            await asyncio.gather(*busy)
+
+    assert asyncio.run(main()) == (LEFT, None)
+
+
+def test_the_interpreter_exits_with_its_own_code_while_a_done_runs_python_code():
+    # At its exit the interpreter ends a thread that runs Python code by
+    # unwinding it: that thread is the library's, inside `done`.
+    script = (
+        "import sys, threading\n"
+        "import oculant\n"
+        "reader = oculant.Reader()\n"
+        "reader.init()\n"
+        "inside = threading.Event()\n"
+        "def done(images, error):\n"
+        "    inside.set()\n"
+        "    while True:\n"
+        "        sum(range(1000))\n"
+        "reader.start_collect(oculant.EYE_LEFT, 5, done)\n"
+        "assert inside.wait(30)\n"
+        "sys.exit(7)\n"
+    )
+    env = dict(os.environ)
+    for name in ("SYUIRIS_SIM_HANG", "SYUIRIS_SIM_HANG_MS", "SYUIRIS_SIM_HANG_CALLS", oculant.CALL_TIMEOUT_VARIABLE):
+        env.pop(name, None)
+    for _ in range(2):
+        result = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True, timeout=60)
+        assert result.returncode == 7, result.stderr
