@@ -70,20 +70,13 @@ class ClassReader final : public Reader {
     Oculant::IrisDataInfo m_info;
 };
 
-class CReader final : public Reader {
+// What both C readers read the same way: the reader's code, the hung call,
+// the paths in UTF-8.
+class CHandleReader : public Reader {
   public:
-    CReader() : m_reader(oculant_reader_create()) {}
-    ~CReader() override { oculant_reader_destroy(m_reader); }
-    CReader(const CReader&) = delete;
-    CReader& operator=(const CReader&) = delete;
-    bool Init() override { return oculant_init(m_reader, 0) == 1; }
-    bool Collect(int eyeMode, int timeoutSec) override {
-        return oculant_collect(m_reader, eyeMode, timeoutSec) == 1;
-    }
-    bool Stop() override { return oculant_stop(m_reader) == 1; }
-    bool CleanUp() override { return oculant_cleanup(m_reader) == 1; }
-    int Code() const override { return oculant_last_error(m_reader); }
-    bool FromSdk() const override { return oculant_last_error_from_sdk(m_reader) == 1; }
+    CHandleReader() : m_reader(oculant_reader_create()) {}
+    CHandleReader(const CHandleReader&) = delete;
+    CHandleReader& operator=(const CHandleReader&) = delete;
     int ReaderCode() const override { return oculant_reader_last_error(m_reader); }
     std::string HungCall() const override {
         const char* name = oculant_hung_call(m_reader);
@@ -93,21 +86,38 @@ class CReader final : public Reader {
     std::string RightPath() const override { return Path(OCULANT_EYE_RIGHT); }
     std::string ExpectedPath(const char* name) const override { return (ImagesFolder() / name).u8string(); }
 
+  protected:
+    ~CHandleReader() override = default;
+
+    oculant_reader* const m_reader;
+
   private:
     std::string Path(int eye) const {
         std::string text(oculant_image_path_utf8(m_reader, eye, nullptr, 0) + 1, '\0');
         text.resize(oculant_image_path_utf8(m_reader, eye, text.data(), text.size()));
         return text;
     }
-    oculant_reader* m_reader;
+};
+
+class CReader final : public CHandleReader {
+  public:
+    ~CReader() override { oculant_reader_destroy(m_reader); }
+    bool Init() override { return oculant_init(m_reader, 0) == 1; }
+    bool Collect(int eyeMode, int timeoutSec) override {
+        return oculant_collect(m_reader, eyeMode, timeoutSec) == 1;
+    }
+    bool Stop() override { return oculant_stop(m_reader) == 1; }
+    bool CleanUp() override { return oculant_cleanup(m_reader) == 1; }
+    int Code() const override { return oculant_last_error(m_reader); }
+    bool FromSdk() const override { return oculant_last_error_from_sdk(m_reader) == 1; }
 };
 
 // The C interface with every capture made by oculant_collect_async and
 // waited for here: each `done` is checked as it comes, and counted against
 // the captures started once the reader is gone.
-class AsyncCReader final : public Reader {
+class AsyncCReader final : public CHandleReader {
   public:
-    AsyncCReader() : m_reader(oculant_reader_create()) {}
+    AsyncCReader() = default;
     ~AsyncCReader() override {
         oculant_reader_destroy(m_reader);
         // The destruction returns once every `done` has.
@@ -155,14 +165,6 @@ class AsyncCReader final : public Reader {
         const std::lock_guard<std::mutex> lock(m_mutex);
         return m_fromSdk;
     }
-    int ReaderCode() const override { return oculant_reader_last_error(m_reader); }
-    std::string HungCall() const override {
-        const char* name = oculant_hung_call(m_reader);
-        return name != nullptr ? name : "";
-    }
-    std::string LeftPath() const override { return Path(OCULANT_EYE_LEFT); }
-    std::string RightPath() const override { return Path(OCULANT_EYE_RIGHT); }
-    std::string ExpectedPath(const char* name) const override { return (ImagesFolder() / name).u8string(); }
 
   private:
     static void Done(oculant_reader* reader, int captured, int code, void* context) {
@@ -192,13 +194,6 @@ class AsyncCReader final : public Reader {
         }
         return ok;
     }
-    std::string Path(int eye) const {
-        std::string text(oculant_image_path_utf8(m_reader, eye, nullptr, 0) + 1, '\0');
-        text.resize(oculant_image_path_utf8(m_reader, eye, text.data(), text.size()));
-        return text;
-    }
-
-    oculant_reader* m_reader;
     mutable std::mutex m_mutex;
     std::condition_variable m_ended; // m_mutex
     int m_started = 0;               // m_mutex

@@ -1023,6 +1023,15 @@ def test_an_exception_in_done_is_reported_and_the_reader_goes_on(reader, monkeyp
     assert collect_by_callback(reader, oculant.EYE_LEFT, 5) == (LEFT, None)
 
 
+def run_python(script):
+    """`script` run by this interpreter in a process of its own, on a camera
+    that none of this suite's hangs or bounds script."""
+    env = dict(os.environ)
+    for name in ("SYUIRIS_SIM_HANG", "SYUIRIS_SIM_HANG_MS", "SYUIRIS_SIM_HANG_CALLS", oculant.CALL_TIMEOUT_VARIABLE):
+        env.pop(name, None)
+    return subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True, timeout=60)
+
+
 def test_an_exception_in_done_reaches_the_interpreters_own_unraisablehook():
     # pytest replaces sys.unraisablehook with one of its own that takes any
     # argument: the interpreter's own is tried in a process of its own.
@@ -1040,10 +1049,7 @@ def test_an_exception_in_done_reaches_the_interpreters_own_unraisablehook():
         "# Returns once the library's done has returned, the report written.\n"
         "reader.close()\n"
     )
-    env = dict(os.environ)
-    for name in ("SYUIRIS_SIM_HANG", "SYUIRIS_SIM_HANG_MS", "SYUIRIS_SIM_HANG_CALLS", oculant.CALL_TIMEOUT_VARIABLE):
-        env.pop(name, None)
-    result = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True, timeout=60)
+    result = run_python(script)
     assert result.returncode == 0, result.stderr
     assert "ValueError: the host s own fault" in result.stderr, result.stderr
     assert "ctypes callback" in result.stderr, result.stderr
@@ -1138,9 +1144,6 @@ def test_the_interpreter_exits_with_its_own_code_while_a_done_runs_python_code()
         "assert inside.wait(30)\n"
         "sys.exit(7)\n"
     )
-    env = dict(os.environ)
-    for name in ("SYUIRIS_SIM_HANG", "SYUIRIS_SIM_HANG_MS", "SYUIRIS_SIM_HANG_CALLS", oculant.CALL_TIMEOUT_VARIABLE):
-        env.pop(name, None)
     for _ in range(2):
-        result = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True, timeout=60)
+        result = run_python(script)
         assert result.returncode == 7, result.stderr
