@@ -880,34 +880,47 @@ namespace Oculant
             var pending = (PendingCapture)state.Target;
             state.Free();
             CancellationTokenRegistration registration = pending.End();
+            CaptureResult result = null;
+            Exception failure = null;
             try
             {
                 // Inside `done` the paths and the thread's code are this
                 // capture's.
                 if (captured != 0)
                 {
-                    pending.Completion.TrySetResult(
-                        new CaptureResult(ImagePath(handle, EyeMode.Left), ImagePath(handle, EyeMode.Right)));
+                    result = new CaptureResult(ImagePath(handle, EyeMode.Left), ImagePath(handle, EyeMode.Right));
                 }
-                else if (pending.Cancel.IsCancellationRequested)
+                else if (!pending.Cancel.IsCancellationRequested)
                 {
-                    pending.Completion.TrySetCanceled(pending.Cancel);
-                }
-                else
-                {
-                    pending.Completion.TrySetException(OculantException.Recorded(handle));
+                    failure = OculantException.Recorded(handle);
                 }
             }
-            catch (Exception failure)
+            catch (Exception e)
             {
-                pending.Completion.TrySetException(failure);
+                failure = e;
             }
             finally
             {
                 // Waits for a stop the cancellation is making on another
                 // thread, which is bounded and never waits for `done`.
                 registration.Dispose();
+                // Before the task completes, as a blocking capture returns
+                // only after it: a reader disposed meanwhile is destroyed
+                // here (the library allows it inside `done`), so the next
+                // reader the host makes once the task ended is the active one.
                 pending.Owner.reader.DangerousRelease();
+            }
+            if (result != null)
+            {
+                pending.Completion.TrySetResult(result);
+            }
+            else if (failure != null)
+            {
+                pending.Completion.TrySetException(failure);
+            }
+            else
+            {
+                pending.Completion.TrySetCanceled(pending.Cancel);
             }
         }
 
