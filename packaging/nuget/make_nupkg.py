@@ -6,9 +6,9 @@ Packaging Conventions parts that `nuget pack` writes beside them:
 manifest and the core properties) and
 package/services/metadata/core-properties/<name>.psmdcp.
 
-    make_nupkg.py --nuspec TEMPLATE --version V --out DIR SOURCE=PATH...
+    make_nupkg.py --manifest TEMPLATE --version V --out DIR SOURCE=PATH...
 
-TEMPLATE is a nuspec with @VERSION@ for the version; each SOURCE=PATH puts
+TEMPLATE is the package's nuspec manifest with @VERSION@ for the version; each SOURCE=PATH puts
 the file SOURCE at PATH in the package. Written by the project itself (no
 nuget.exe or dotnet here); the same inputs give the same bytes: entries at
 the zip format's earliest time, the .psmdcp named by the contents' SHA-512,
@@ -105,13 +105,13 @@ def core_properties(meta, version):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--nuspec", required=True)
+    parser.add_argument("--manifest", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("files", nargs="+", metavar="SOURCE=PATH")
     args = parser.parse_args()
 
-    with open(args.nuspec, encoding="utf-8") as template:
+    with open(args.manifest, encoding="utf-8") as template:
         nuspec = template.read().replace("@VERSION@", args.version).encode("utf-8")
     meta = metadata_of(nuspec)
     if meta.get("version") != args.version:
