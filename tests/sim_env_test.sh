@@ -200,8 +200,8 @@ check_trace "a trace file named at run time" "init setenv:${s}TRACE=$trace_name 
 
 # check_hold NAME STEPS RESULTS TOOK TRACED [ENV...]: a camera that holds
 # calls. RESULTS as for check, a timed step's milliseconds left out; TOOK,
-# for each line, '-' or the least its milliseconds must be (>=N), ';'
-# between them; TRACED the trace file's lines, ';' between them. Whether a
+# for each line, '-' (not timed) or the least its milliseconds must be
+# (>=N), ';' between them; TRACED the trace file's lines, ';' between them. Whether a
 # call was held is the trace's "hang" line, never a time: an unheld call may
 # take as long as a loaded machine makes it.
 check_hold() {
@@ -281,11 +281,11 @@ check "the ends of the hold's and the count's ranges" "init stop stop" "init 1;s
 check "a hold of no time" "stop stop" "stop 1;stop 1" "" $hang_stop ${s}HANG_MS=0 ${s}HANG_CALLS=2147483647
 
 check_hold "the first stop held 300 ms, not the second" "timed:stop timed:stop" \
-    "timed:stop 1;timed:stop 1" ">=300;-" $'hang\tSykean_Stop;Sykean_Stop;Sykean_Stop' \
+    "timed:stop 1;timed:stop 1" ">=300;>=0" $'hang\tSykean_Stop;Sykean_Stop;Sykean_Stop' \
     $hang_stop ${s}HANG_MS=300 ${s}HANG_CALLS=1
 check_hold "counted from the operation's first call, a hang named at run time" \
     "stop setenv:$hang_stop timed:stop timed:stop" \
-    "stop 1;setenv:$hang_stop set;timed:stop 1;timed:stop 1" "-;-;>=300;-" \
+    "stop 1;setenv:$hang_stop set;timed:stop 1;timed:stop 1" "-;-;>=300;>=0" \
     $'Sykean_Stop;hang\tSykean_Stop;Sykean_Stop;Sykean_Stop' ${s}HANG_MS=300 ${s}HANG_CALLS=2
 check_hold "a held enrollment goes on as scripted" "handlers timed:both wait" \
     "handlers 1 1;timed:both 1;wait -12" "-;>=200;-" \
