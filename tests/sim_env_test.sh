@@ -83,6 +83,7 @@ check "unknown images" "right" "right -90" "${s}IMAGES=\"bogus\"" ${s}IMAGES=bog
 check "images in capitals" "right" "right -90" "${s}IMAGES=\"BMP\"" ${s}IMAGES=BMP
 check "unknown fault" "both" "both -90" "${s}FAULT=\"twice_over\"" ${s}FAULT=twice_over
 check "stop status not a number" "left" "left -90" "${s}STOP_STATUS=\"-4x\"" ${s}STOP_STATUS=-4x
+check "stop delay below 0" "left" "left -90" "${s}STOP_DELAY_MS=\"-1\"" ${s}STOP_DELAY_MS=-1
 check "a stop status and a fault from the environment" "handlers both stop wait both stop wait" \
     "handlers 1 1;both 1;stop 1;wait 0;both 1;stop 1;wait 0" "" ${s}STOP_STATUS=0 ${s}FAULT=twice
 check "two unreadable variables, each named" "both left" "both -90;left -90" \

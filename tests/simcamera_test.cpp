@@ -405,6 +405,35 @@ TEST_F(SimCameraTest, InterruptedEnrollmentsEndWithTheScriptedStopStatus) {
     EXPECT_EQ(completions[1].status, 3) << "each enrollment keeps the stop status of its enroll call";
 }
 
+TEST_F(SimCameraTest, AStopDelayHoldsTheInterruptedCompletionUntilItEndsOrTheNextEnrollCall) {
+    RegisterAndAskForImages();
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600000);
+    SySim_SetStopDelay(300);
+    ASSERT_EQ(Sykean_EnrollLeftIris("123"), 1);
+    const auto stopped = std::chrono::steady_clock::now();
+    ASSERT_EQ(Sykean_Stop(), 1);
+    ASSERT_EQ(Sykean_Stop(), 1) << "a second stop does not put it off";
+    ASSERT_TRUE(WaitForCompletions(1));
+    EXPECT_GE(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(300));
+
+    // A close's completion, held for longer than the test runs, comes once
+    // the next enroll call has entered.
+    SySim_SetStopDelay(600000);
+    ASSERT_EQ(Sykean_EnrollBothIris("123"), 1);
+    ASSERT_EQ(Sykean_CloseIris(), 1);
+    ASSERT_EQ(Sykean_InitIris(0, ""), 1);
+    EXPECT_FALSE(WaitForCompletions(2, 200ms)) << "held";
+    SySim_SetStopDelay(0);
+    ASSERT_EQ(Sykean_EnrollRightIris("123"), 1);
+    ASSERT_TRUE(WaitForCompletions(2));
+    ASSERT_EQ(Sykean_Stop(), 1);
+    ASSERT_TRUE(WaitForCompletions(3));
+    const auto completions = Completions();
+    EXPECT_EQ(completions[1].handler, 'B') << "the closed one first";
+    EXPECT_EQ(completions[1].status, SYSIM_STATUS_STOPPED);
+    EXPECT_EQ(completions[2].handler, 'S');
+}
+
 // What each broken promise looks like from a host: one enrollment of each
 // kind, ended by a stop (or completing inside the call, as scripted).
 struct FaultCase {
@@ -986,7 +1015,8 @@ INSTANTIATE_TEST_SUITE_P(
         IgnoredCase{"SYUIRIS_SIM_IMAGES", "none"}, IgnoredCase{"SYUIRIS_SIM_EYE", "kind=closed"},
         IgnoredCase{"SYUIRIS_SIM_EYE", "bogus"}, IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_EnrollBothIris", "x"},
         IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_Stop", "-7"}, IgnoredCase{"SYUIRIS_SIM_FAULT", "twice"},
-        IgnoredCase{"SYUIRIS_SIM_STOP_STATUS", "x"}, IgnoredCase{"SYUIRIS_SIM_HANG", "Sykean_Stop"},
+        IgnoredCase{"SYUIRIS_SIM_STOP_STATUS", "x"}, IgnoredCase{"SYUIRIS_SIM_STOP_DELAY_MS", "x"},
+        IgnoredCase{"SYUIRIS_SIM_HANG", "Sykean_Stop"},
         IgnoredCase{"SYUIRIS_SIM_HANG", "bogus"}, IgnoredCase{"SYUIRIS_SIM_HANG_MS", "x"}));
 
 // The environment-variable script, in a host that never touches the control

@@ -10,6 +10,7 @@
 // Without this API the simulator reads its script from environment variables
 // at each call (SYUIRIS_SIM_DELAY_MS, SYUIRIS_SIM_STATUS,
 // SYUIRIS_SIM_COMPLETION, SYUIRIS_SIM_IMAGES, SYUIRIS_SIM_STOP_STATUS,
+// SYUIRIS_SIM_STOP_DELAY_MS,
 // SYUIRIS_SIM_FAULT, SYUIRIS_SIM_EYE, SYUIRIS_SIM_RESULT_<operation>,
 // SYUIRIS_SIM_HANG, SYUIRIS_SIM_HANG_MS, SYUIRIS_SIM_HANG_CALLS);
 // a value it cannot read fails the call with SYSIM_RESULT_BAD_SETTING. The
@@ -96,9 +97,10 @@ typedef enum SySimFault {
 // SYUIRIS_SIM_HANG for every call of the ten operations,
 // SYUIRIS_SIM_HANG_MS and SYUIRIS_SIM_HANG_CALLS for every call of the
 // operation SYUIRIS_SIM_HANG names (held or not; neither is read while it
-// names none), and the seven read at each enroll call (SYUIRIS_SIM_DELAY_MS,
+// names none), and the eight read at each enroll call (SYUIRIS_SIM_DELAY_MS,
 // SYUIRIS_SIM_STATUS, SYUIRIS_SIM_COMPLETION, SYUIRIS_SIM_IMAGES,
-// SYUIRIS_SIM_STOP_STATUS, SYUIRIS_SIM_FAULT, SYUIRIS_SIM_EYE) for every
+// SYUIRIS_SIM_STOP_STATUS, SYUIRIS_SIM_STOP_DELAY_MS, SYUIRIS_SIM_FAULT,
+// SYUIRIS_SIM_EYE) for every
 // enroll call. Such a call is not held.
 // It names the variable and the value in one line on standard error, once per
 // variable and value in the process.
@@ -142,7 +144,8 @@ typedef struct SySimCall {
 // The setters. The first call of SySim_Reset, SySim_SetResult,
 // SySim_SetNextResult or SySim_SetHang (even with an unknown operation name,
 // though not with a null one), SySim_SetCompletion, SySim_SetStatus,
-// SySim_SetImages, SySim_SetEyeImages, SySim_SetStopStatus, SySim_SetFault,
+// SySim_SetImages, SySim_SetEyeImages, SySim_SetStopStatus,
+// SySim_SetStopDelay, SySim_SetFault,
 // SySim_SetEye (even with an eye it refuses), SySim_ReleaseHang or
 // SySim_Replay (even with a trace it refuses) makes the
 // simulator stop reading its SYUIRIS_SIM_ variables for the rest of the
@@ -170,6 +173,11 @@ SYUIRIS_API void SySim_SetImages(SySimImages images);
 // The status of an enrollment that a stop or a close interrupts
 // (SYUIRIS_SIM_STOP_STATUS), SYSIM_STATUS_STOPPED by default.
 SYUIRIS_API void SySim_SetStopStatus(int status);
+// How long after a stop or a close the completion of an enrollment it
+// interrupts comes (SYUIRIS_SIM_STOP_DELAY_MS), 0 (at once) by default; an
+// enroll call that enters meanwhile ends the delay, so the completion then
+// comes while that call's enrollment is new. Negative values count as 0.
+SYUIRIS_API void SySim_SetStopDelay(int delayMs);
 SYUIRIS_API void SySim_SetFault(SySimFault fault);
 // The images of each eye apart: a both-eye enrollment can save one and not
 // the other. SySim_SetImages(x) is SySim_SetEyeImages(x, x).

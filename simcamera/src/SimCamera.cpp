@@ -308,6 +308,14 @@ int SimCamera::Enroll(Eyes eyes, const char* enrollId) {
     if (const std::optional<int> replayed = Replayed(lock, EnrollName(eyes), args)) {
         return *replayed;
     }
+    // What a stop or a close ended with a delay comes now, whatever the call
+    // does: an enroll call made first finds it on its way.
+    for (Pending& enrollment : m_pending) {
+        if (enrollment.stopDelayed) {
+            enrollment.due = std::min(enrollment.due, std::chrono::steady_clock::now());
+            m_changed.notify_all();
+        }
+    }
     const bool hangRead = HoldCall(lock, EnrollName(eyes));
     const std::optional<Behaviour> settings = m_settings.Current();
     const int result = Record(lock, EnrollName(eyes), args, m_open ? 1 : SYSIM_RESULT_CLOSED,
@@ -337,7 +345,8 @@ int SimCamera::Enroll(Eyes eyes, const char* enrollId) {
     }
     Owe(lock,
         Pending{eyes, due, behaviour.status, behaviour.leftImage, behaviour.rightImage, m_save,
-                behaviour.stopStatus, behaviour.fault, behaviour.leftEye, behaviour.rightEye, false, nullptr},
+                behaviour.stopStatus, behaviour.stopDelayMs, behaviour.fault, behaviour.leftEye, behaviour.rightEye,
+                false, false, nullptr},
         behaviour.completion);
     return result;
 }
@@ -409,9 +418,13 @@ void SimCamera::InterruptEnrollments(bool byStop) {
                                    }),
                     m_pending.end());
     for (Pending& enrollment : m_pending) {
+        if (enrollment.stopped) {
+            continue; // ended already, by an earlier stop or close
+        }
         enrollment.stopped = true;
         enrollment.status = enrollment.stopStatus;
-        enrollment.due = now;
+        enrollment.due = now + std::chrono::milliseconds(enrollment.stopDelayMs);
+        enrollment.stopDelayed = enrollment.stopDelayMs > 0;
     }
     m_changed.notify_all();
 }

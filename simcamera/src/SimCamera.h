@@ -82,10 +82,13 @@ class SimCamera {
         SySimImages rightImage = SYSIM_IMAGES_BMP;
         SaveOptions save;
         int stopStatus = SYSIM_STATUS_STOPPED;
+        int stopDelayMs = 0;
         SySimFault fault = SYSIM_FAULT_NONE;
         SySimEye leftEye{};
         SySimEye rightEye{};
         bool stopped = false;
+        // Stopped with a delay: due then, or at the next enroll call.
+        bool stopDelayed = false;
         // A replayed completion: its handler, images and status as recorded.
         std::shared_ptr<const ReplayCompletion> replayed;
     };

@@ -56,6 +56,10 @@ void SySim_SetStopStatus(int status) {
     Camera().Script([&](sim::Settings& s) { s.SetStopStatus(status); });
 }
 
+void SySim_SetStopDelay(int delayMs) {
+    Camera().Script([&](sim::Settings& s) { s.SetStopDelay(delayMs); });
+}
+
 void SySim_SetFault(SySimFault fault) {
     Camera().Script([&](sim::Settings& s) { s.SetFault(fault); });
 }

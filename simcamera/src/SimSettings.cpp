@@ -205,6 +205,11 @@ void Settings::SetStopStatus(int status) {
     m_behaviour.stopStatus = status;
 }
 
+void Settings::SetStopDelay(int delayMs) {
+    m_scripted = true;
+    m_behaviour.stopDelayMs = std::max(delayMs, 0);
+}
+
 void Settings::SetFault(SySimFault fault) {
     m_scripted = true;
     m_behaviour.fault = fault;
@@ -307,9 +312,10 @@ std::optional<Behaviour> Settings::Current() {
     const bool imagesRead = EnvWord("SYUIRIS_SIM_IMAGES", kImages, images);
     const bool stopStatus =
         EnvInt("SYUIRIS_SIM_STOP_STATUS", INT_MIN, INT_MAX, behaviour.stopStatus, kEnrollCalls);
+    const bool stopDelay = EnvInt("SYUIRIS_SIM_STOP_DELAY_MS", 0, INT_MAX, behaviour.stopDelayMs, kEnrollCalls);
     const bool fault = EnvWord("SYUIRIS_SIM_FAULT", kFaults, behaviour.fault);
     const bool eyes = EnvEyes(behaviour.leftEye, behaviour.rightEye);
-    if (!(delay && status && completion && imagesRead && stopStatus && fault && eyes)) {
+    if (!(delay && status && completion && imagesRead && stopStatus && stopDelay && fault && eyes)) {
         return std::nullopt;
     }
     behaviour.leftImage = images;

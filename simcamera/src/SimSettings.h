@@ -26,6 +26,7 @@ struct Behaviour {
     SySimImages leftImage = SYSIM_IMAGES_BMP;
     SySimImages rightImage = SYSIM_IMAGES_BMP;
     int stopStatus = SYSIM_STATUS_STOPPED;
+    int stopDelayMs = 0;
     SySimFault fault = SYSIM_FAULT_NONE;
     SySimEye leftEye = DefaultEye(true);
     SySimEye rightEye = DefaultEye(false);
@@ -52,6 +53,7 @@ class Settings {
     void SetStatus(int status);
     void SetImages(SySimImages left, SySimImages right);
     void SetStopStatus(int status);
+    void SetStopDelay(int delayMs);
     void SetFault(SySimFault fault);
     // One side's eye; null: its default. False, the eye unchanged, for an
     // eye that is not valid.
