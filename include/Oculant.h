@@ -184,7 +184,11 @@ class OCULANT_API COculant {
     // was given up, or of a destroyed reader), it first asks the camera to
     // stop and waits for that completion, for at most `timeoutSec` from the
     // call; its own enrollment then has the whole `timeoutSec` again, so
-    // such a call can block for up to twice `timeoutSec`. Its SDK calls (the documents, that
+    // such a call can block for up to twice `timeoutSec`. When a close
+    // (CleanUp, or InitIris's own) ended that earlier enrollment, no stop is
+    // made: it waits for the completion the close caused, up to 2 s after
+    // the close whatever `timeoutSec` is, and then starts its own. Its SDK
+    // calls (the documents, that
     // stop, the enroll call) take at most the call bound besides. On true,
     // `info` holds the image paths of the mode (the other eye's path empty);
     // on false, `info` is untouched and the code says why:

@@ -52,6 +52,15 @@ class CaptureTest : public CameraTest {
         firstCaptureCall = SySim_CallCount();
     }
 
+    // An enrollment the camera was scripted never to complete stays owed
+    // to the library, and to the next test's reader, whose InitIris would
+    // then wait for the close to end it: a capture with a time-out of 0
+    // stops it and takes it as lost.
+    void TakeNeverCompletedAsLost() {
+        Oculant::IrisDataInfo scratch;
+        EXPECT_FALSE(reader->CollectIris(scratch, Oculant::EYE_BOTH, 0));
+    }
+
     Outcome Capture(int eyeMode, int timeoutSec) {
         const Clock::time_point start = Clock::now();
         const bool ok = reader->CollectIris(info, eyeMode, timeoutSec);

@@ -259,6 +259,7 @@ TEST_F(CaptureTest, ATimeOutOfZeroOrLessWaitsForNothing) {
         // Not even the shortest wait a positive time-out would mean.
         EXPECT_LT(outcome.elapsed, 1s) << timeout;
     }
+    TakeNeverCompletedAsLost();
 }
 
 TEST_F(CaptureTest, ATimeOutOfNSecondsEndsNoEarlierThanNSeconds) {

@@ -131,6 +131,12 @@ class FailureTableTest : public CameraParamTest<std::tuple<Interface, Row>> {
         reader = MakeReader(std::get<0>(GetParam()));
     }
     void TearDown() override {
+        // The row the camera never completes leaves its enrollment owed to
+        // the next row's reader: a capture with a time-out of 0 stops it and
+        // takes it as lost.
+        if (std::get<1>(GetParam()).code == Oculant::IRIS_ERR_TIMEOUT) {
+            reader->Collect(Oculant::EYE_BOTH, 0);
+        }
         reader.reset();
         Camera::TearDown();
         RemoveImagesFolder();

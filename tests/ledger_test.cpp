@@ -27,9 +27,13 @@ template <class Apply> void ForEachEvent(const char* events, Apply apply) {
 }
 
 // A sequence of events, space-separated, each checked as it is applied:
-//   begin end refused withdraw lost close   the ledger's events
+//   begin end refused withdraw lost         the ledger's events
+//   closed:B                                a close, which ended one owed (B 1)
+//                                           or nothing more (B 0)
 //   own earlier unowed                      a completion arrives, and is that
 //   owes settled                            whether anything is still owed
+//   onlyclosed notonlyclosed                whether all that is owed is the
+//                                           completions a close caused
 //   takeover:N handover:N                   a reader's hand-over
 struct LedgerCase {
     const char* name;
@@ -53,8 +57,12 @@ TEST_P(LedgerTest, EachEventAsTheRuleSays) {
             ledger.Withdraw();
         } else if (event == "lost") {
             ledger.WriteOffLost();
-        } else if (event == "close") {
-            ledger.SettleAfterClose();
+        } else if (event == "closed:1" || event == "closed:0") {
+            EXPECT_EQ(ledger.EndedByClose(), event == "closed:1") << at;
+        } else if (event == "onlyclosed") {
+            EXPECT_TRUE(ledger.OwesOnlyClosed()) << at;
+        } else if (event == "notonlyclosed") {
+            EXPECT_FALSE(ledger.OwesOnlyClosed()) << at;
         } else if (event == "own") {
             EXPECT_EQ(ledger.Arrive(), Arrival::Own) << at;
         } else if (event == "earlier") {
@@ -93,17 +101,27 @@ INSTANTIATE_TEST_SUITE_P(
         LedgerCase{"a_lost_completion_is_written_off", "begin end lost settled unowed begin own"},
         // The one limit of counting: written off, it is taken for the next.
         LedgerCase{"written_off_then_it_comes_after_all", "begin end lost begin own settled"},
-        // A close ends the earlier enrollments but not the running one's.
-        LedgerCase{"a_close_settles_the_earlier_ones", "begin end begin end close settled unowed"},
-        LedgerCase{"a_close_leaves_the_running_capture_its_own", "begin end begin close owes own settled"},
-        LedgerCase{"a_close_after_the_own_completion_came", "begin own close settled"},
-        LedgerCase{"a_close_with_nothing_started", "close settled begin own"},
+        // A close ends the earlier enrollments but not the running one's;
+        // their completions, which come after it, are still owed.
+        LedgerCase{"a_close_leaves_its_completions_owed",
+                   "begin end begin end closed:1 owes onlyclosed earlier earlier settled unowed"},
+        LedgerCase{"a_close_leaves_the_running_capture_its_own",
+                   "begin end begin closed:1 owes notonlyclosed earlier own settled"},
+        LedgerCase{"a_close_after_the_own_completion_came", "begin own closed:0 settled"},
+        LedgerCase{"a_close_with_nothing_started", "closed:0 settled notonlyclosed begin own"},
+        LedgerCase{"a_second_close_ends_nothing_more",
+                   "begin end closed:1 closed:0 onlyclosed earlier settled"},
+        LedgerCase{"an_enrollment_after_the_close_is_not_the_closes",
+                   "begin end closed:1 begin end notonlyclosed earlier earlier settled"},
+        LedgerCase{"a_close_whose_completion_was_lost", "begin end closed:1 lost settled begin own"},
+        LedgerCase{"closed_then_refused_after_all", "begin end closed:1 withdraw settled unowed"},
         LedgerCase{"a_given_up_enrollment_stays_owed", "end begin end owes earlier settled"},
         LedgerCase{"a_given_up_enrollment_refused_after_all", "begin end withdraw settled unowed begin own"},
         LedgerCase{"withdrawn_after_its_completion_was_counted", "begin end earlier withdraw settled unowed"},
         LedgerCase{"what_a_destroyed_reader_was_owed", "begin end begin end earlier handover:1"},
         LedgerCase{"taken_over_by_the_next_reader", "takeover:2 owes begin earlier earlier own settled"},
-        LedgerCase{"taken_over_then_closed", "takeover:3 close settled unowed"}));
+        LedgerCase{"taken_over_then_closed",
+                   "takeover:3 closed:1 onlyclosed earlier earlier earlier settled"}));
 
 // A sequence of a capture's and its stops' events, space-separated:
 //   begin end abort            a capture starts, ends; the reader goes

@@ -62,12 +62,16 @@ struct Scenario {
     SySimImages right = SYSIM_IMAGES_BMP;
     int delayMs = 0;
     int timeoutSec = 5;
+    // How long after a stop or a close this enrollment's completion comes:
+    // then it is still on its way when the next capture starts.
+    int stopDelayMs = 0;
 };
 
 // What earlier captures left for this one, as the library counts it.
 struct Owed {
     bool pending = false; // the camera still owes a completion it will give when stopped
     bool lost = false;    // an enrollment whose completion will never come
+    bool closed = false;  // a close ended what is owed: the capture waits for it, then enrolls
     bool Any() const { return pending || lost; }
 };
 
@@ -177,6 +181,9 @@ Scenario Draw(std::mt19937& random, Budget& budget) {
     const Timing timing = DrawTiming(s.moment, random);
     s.delayMs = timing.delayMs;
     s.timeoutSec = timing.timeoutSec;
+    if (percent(random) < 10) {
+        s.stopDelayMs = std::uniform_int_distribution<int>(1, 40)(random);
+    }
     const int hang = percent(random);
     if (hang < 8) {
         s.hung = hang < 5 ? EnrollCall(s.eyeMode) : "Sykean_Stop";
@@ -185,8 +192,11 @@ Scenario Draw(std::mt19937& random, Budget& budget) {
     return s;
 }
 
-// Now and then a close, after about one capture in fifty.
-bool DrawAClose(std::mt19937& random) { return std::uniform_int_distribution<int>(0, 99)(random) < 2; }
+// Now and then a close: after about one capture in fifty, and one in eight
+// of those that leave an enrollment owed, whose completion the close causes.
+bool DrawAClose(std::mt19937& random, bool owing) {
+    return std::uniform_int_distribution<int>(0, 99)(random) < (owing ? 12 : 2);
+}
 
 // The capture, as a failed check reports it, with the seed that draws it again.
 std::string Describe(int index, const Scenario& s, const Owed& owed, const Result& r, int seed) {
@@ -194,9 +204,10 @@ std::string Describe(int index, const Scenario& s, const Owed& owed, const Resul
     text << "capture " << index << ": " << Name(s.moment) << ", eye mode " << s.eyeMode << ", status "
          << s.status << ", images " << s.left << "/" << s.right << ", delay " << s.delayMs << " ms, time-out "
          << s.timeoutSec << " s" << (s.hung != nullptr ? "; " : "") << (s.hung != nullptr ? s.hung : "")
-         << (s.hung != nullptr ? " held " + std::to_string(s.hangMs) + " ms" : "") << "; owed "
-         << (owed.pending ? "pending " : "") << (owed.lost ? "lost" : "") << "; got " << r.ok << " with code "
-         << r.code << " (before " << r.before << "), " << (r.enrolled ? "enrolled" : "no enrollment") << ", "
+         << (s.hung != nullptr ? " held " + std::to_string(s.hangMs) + " ms" : "") << ", stop delay "
+         << s.stopDelayMs << " ms; owed " << (owed.pending ? "pending " : "") << (owed.lost ? "lost " : "")
+         << (owed.closed ? "closed" : "") << "; got " << r.ok << " with code " << r.code << " (before "
+         << r.before << "), " << (r.enrolled ? "enrolled" : "no enrollment") << ", "
          << std::chrono::duration_cast<std::chrono::milliseconds>(r.elapsed).count()
          << " ms (OCULANT_STRESS_SEED=" << seed << ")";
     return text.str();
@@ -211,6 +222,7 @@ void Script(const Scenario& s) {
     SySim_SetCompletion(how, s.delayMs);
     SySim_SetStatus(s.status);
     SySim_SetEyeImages(s.left, s.right);
+    SySim_SetStopDelay(s.stopDelayMs);
     if (s.hung != nullptr) {
         SySim_SetHang(s.hung, s.hangMs, 1);
     } else {
@@ -252,8 +264,14 @@ Outcome OwnCompletion(const Scenario& s, int before) {
 enum class Enrolls { Never, Maybe, Always };
 
 Enrolls ExpectedEnrollment(const Scenario& s, const Owed& owed) {
-    if (!ValidMode(s.eyeMode) || owed.lost) {
-        return Enrolls::Never; // the bad mode is found first; a lost completion never comes
+    if (!ValidMode(s.eyeMode)) {
+        return Enrolls::Never; // the bad mode is found first
+    }
+    if (owed.closed) {
+        return Enrolls::Always; // what the close ended comes, or is lost once its window ends
+    }
+    if (owed.lost) {
+        return Enrolls::Never; // a lost completion never comes
     }
     if (owed.pending && s.timeoutSec <= 0) {
         return Enrolls::Maybe; // the stopped enrollment may or may not have ended at the one look
@@ -344,9 +362,12 @@ void CheckPaths(const Scenario& s, const Result& r, const std::string& where) {
 bool TimedOut(const Result& r) { return !r.ok && r.code == Oculant::IRIS_ERR_TIMEOUT; }
 bool Stopped(const Result& r) { return !r.ok && r.code == -SYSIM_STATUS_STOPPED; }
 
-void CheckDuration(const Scenario& s, const Result& r, const std::string& where) {
+// The longest the library waits for what a close ended (its close window).
+constexpr auto kCloseWindow = 2s;
+
+void CheckDuration(const Scenario& s, const Owed& owed, const Result& r, const std::string& where) {
     const auto timeout = std::chrono::seconds(std::max(s.timeoutSec, 0));
-    EXPECT_LT(r.elapsed, timeout + kSlack) << where;
+    EXPECT_LT(r.elapsed, timeout + kSlack + (owed.closed ? kCloseWindow : 0s)) << where;
     if (TimedOut(r)) {
         EXPECT_GE(r.elapsed, timeout) << where << ": a time-out never ends early";
     }
@@ -362,7 +383,7 @@ void CheckCapture(const Scenario& s, const Owed& owed, const Result& r, const st
     ASSERT_TRUE(EnrolledAsExpected(s, owed, r)) << where;
     ASSERT_TRUE(OutcomeAllowed(s, r)) << where;
     CheckPaths(s, r, where);
-    CheckDuration(s, r, where);
+    CheckDuration(s, owed, r, where);
 }
 
 // --- Between captures ----------------------------------------------------------
@@ -373,6 +394,8 @@ Owed After(const Scenario& s, const Owed& owed, const Result& r) {
     // A capture stopped before its enroll call wrote nothing owed off.
     next.lost = r.enrolled ? s.moment == Moment::Dropped
                            : owed.lost && (!ValidMode(s.eyeMode) || StoppedBeforeItsEnrollment(r));
+    // A close's completions not yet waited for are still owed as its.
+    next.closed = !r.enrolled && owed.closed;
     return next;
 }
 
@@ -405,7 +428,8 @@ std::set<int> CodeUniverse() {
 // What the run covered.
 struct Tally {
     int succeeded = 0;
-    int withOwed = 0; // captures that started with a completion owed
+    int withOwed = 0;    // captures that started with a completion owed
+    int closedOwing = 0; // closes that ended an enrollment owed
 };
 
 // The reader, the threads that stop and read beside it, and what they saw.
@@ -431,11 +455,12 @@ class StressTest : public CameraTest {
         ASSERT_TRUE(m_reader->CollectIris(warmUp, Oculant::EYE_BOTH, 60));
     }
 
-    // A close, which settles whatever is owed, and the initialisation after it.
+    // A close, which ends whatever is owed, and the initialisation after it;
+    // the next capture starts at once, while the completions the close
+    // caused may still be on their way.
     void CloseAndInitAgain(const std::string& where) {
         ASSERT_TRUE(m_reader->CleanUp()) << where;
         ASSERT_TRUE(m_reader->InitIris(0)) << where;
-        ASSERT_EQ(SySim_WaitIdle(30000), 1) << where;
     }
 
     void StartHelpers(int seed) {
@@ -473,8 +498,10 @@ class StressTest : public CameraTest {
     }
 
     void Report(int captures, const Tally& tally) const {
-        std::printf("stress: %d captures, %d succeeded, %d with a completion owed, %lld stops, %lld reads\n",
-                    captures, tally.succeeded, tally.withOwed, m_stops.load(), m_reads.load());
+        std::printf("stress: %d captures, %d succeeded, %d with a completion owed, %d closes that ended one, "
+                    "%lld stops, %lld reads\n",
+                    captures, tally.succeeded, tally.withOwed, tally.closedOwing, m_stops.load(),
+                    m_reads.load());
     }
 
     std::unique_ptr<Oculant::COculant> m_reader;
@@ -508,9 +535,10 @@ TEST_F(StressTest, CapturesAtRandomMomentsWithStopsAndReadsOnOtherThreads) {
 
         owed = After(s, owed, r);
         ASSERT_NO_FATAL_FAILURE(WaitOutAGivenUpCompletion(s, r, where));
-        if (DrawAClose(random)) {
+        if (DrawAClose(random, owed.Any() || SySim_WaitIdle(0) == 0)) {
             ASSERT_NO_FATAL_FAILURE(CloseAndInitAgain(where));
-            owed = Owed{};
+            owed.closed = owed.closed || owed.Any() || SySim_WaitIdle(0) == 0;
+            tally.closedOwing += owed.closed;
         }
     }
     StopHelpers();
@@ -520,6 +548,7 @@ TEST_F(StressTest, CapturesAtRandomMomentsWithStopsAndReadsOnOtherThreads) {
     Report(captures, tally);
     EXPECT_GT(tally.succeeded, 0);
     EXPECT_GT(tally.withOwed, 0);
+    EXPECT_GT(tally.closedOwing, 0);
 }
 
 } // namespace

@@ -148,7 +148,7 @@ void C308Operator::LateReturn(sdk::Operation operation, int result) {
         WithdrawEnrollment();
     } else if (operation == sdk::Operation::CloseIris && result >= 1) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_ledger.SettleAfterClose();
+        DeviceClosed();
     }
     // Any other result is no capture's: the call that made it has failed.
 }

@@ -131,6 +131,13 @@ class C308Operator {
     using Clock = std::chrono::steady_clock;
     class Anchor;
 
+    // How long after a close the completions of the enrollments it ended
+    // are waited for. A camera ends them as it closes (the simulated one, and
+    // the probe's close_ends_enrollment, measure 0 ms), so this is slack for
+    // a loaded machine; a camera whose close delivers nothing costs the next
+    // capture at most this, once per close, never its time-out.
+    static constexpr std::chrono::milliseconds kCloseWindow{2000};
+
     // The capture body, on the call's SDK thread: starts the enrollment and
     // waits for its completion. True only when the camera reported success
     // and every image of the eye mode is there.
@@ -188,9 +195,12 @@ class C308Operator {
     void LateReturn(sdk::Operation operation, int result);
     // A given-up enroll call that was refused after all owes no completion.
     void WithdrawEnrollment();
-    // Closes the device, and settles what the close ended; the SDK's
+    // Closes the device, and counts what the close ended; the SDK's
     // result.
     int CloseDevice(sdk::Session& sdk);
+    // An accepted close: the enrollments it ended are owed completions that
+    // come within kCloseWindow. The caller holds m_mutex.
+    void DeviceClosed();
     // A stop that got no answer from the SDK: the capture waits for it no
     // more.
     void AnswerIfNot(const CaptureStops::Made& made, bool answered);
@@ -209,11 +219,12 @@ class C308Operator {
     // `deadline`.
     bool Enroll(sdk::Session& sdk, sdk::Operation eye, Clock::time_point deadline, CallError& call);
 
-    // Before an enrollment starts: asks the SDK to stop the enrollments
-    // that still owe a completion and waits for those completions until
-    // `deadline`, or until the capture is stopped. False when they did not
-    // all come (they are then taken as lost, with IRIS_ERR_TIMEOUT), or
-    // with IRIS_ERR_STOPPED.
+    // Before an enrollment starts: waits for the completions that earlier
+    // enrollments still owe, or until the capture is stopped. Those a close
+    // caused are waited for until the close's window ends, and then taken
+    // as lost; for any other it asks the SDK to stop and waits until
+    // `deadline`. False when those did not all come (they are then taken as
+    // lost, with IRIS_ERR_TIMEOUT), or with IRIS_ERR_STOPPED.
     bool AwaitOwedCompletions(sdk::Session& sdk, Clock::time_point deadline, CallError& call);
 
     // Waits on m_cond until `done()`, until `deadline`; true when done. The
@@ -273,6 +284,10 @@ class C308Operator {
     // capture up, a given-up call that returns late, and the registration.
     // m_mutex.
     EnrollmentLedger m_ledger;
+    // When the completions the latest close caused are taken as lost, if
+    // they have not come by then. Set by a close's SDK thread, or a close
+    // that returned late; read by the capture's SDK thread. m_mutex.
+    Clock::time_point m_closeWindowEnd;
     // Which capture a stop belongs to. The host's threads (Collect, Stop,
     // Abort) and the capture's SDK thread. m_mutex.
     CaptureStops m_stops;

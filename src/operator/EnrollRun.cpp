@@ -196,33 +196,48 @@ bool C308Operator::Enroll(sdk::Session& sdk, sdk::Operation eye, Clock::time_poi
 }
 
 bool C308Operator::AwaitOwedCompletions(sdk::Session& sdk, Clock::time_point deadline, CallError& call) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
+    bool stopMade = false;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
         if (m_stops.Stopped()) {
+            // The host's stop, meant for this capture: what is owed still
+            // comes.
             Record(call, IRIS_ERR_STOPPED);
             return false;
         }
         if (!m_ledger.Owes()) {
             return true;
         }
+        if (m_ledger.OwesOnlyClosed()) {
+            // A close ended them, and their completions come of themselves:
+            // no stop, and the capture's time-out is not theirs to use up.
+            if (Clock::now() >= m_closeWindowEnd) {
+                m_ledger.WriteOffLost();
+                return true;
+            }
+            WaitUntil(lock, m_closeWindowEnd,
+                      [this] { return !m_ledger.OwesOnlyClosed() || m_stops.Stopped(); });
+            continue;
+        }
+        if (!stopMade) {
+            // A stop ends them with a failed completion. Its result is no
+            // capture's business: what counts is whether the completions
+            // come.
+            stopMade = true;
+            lock.unlock();
+            sdk.Stop();
+            lock.lock();
+            continue;
+        }
+        if (!WaitUntil(lock, deadline, [this] { return !m_ledger.Owes() || m_stops.Stopped(); })) {
+            // Whatever has not come by now is lost: one bounded wait, then
+            // the count starts afresh, so a camera that drops completions
+            // costs no more.
+            m_ledger.WriteOffLost();
+            Record(call, IRIS_ERR_TIMEOUT);
+            return false;
+        }
     }
-    // A stop ends them with a failed completion. Its result is no capture's
-    // business: what counts is whether the completions come.
-    sdk.Stop();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    const bool settled = WaitUntil(lock, deadline, [this] { return !m_ledger.Owes() || m_stops.Stopped(); });
-    if (m_stops.Stopped()) {
-        // The host's stop, meant for this capture: what is owed still comes.
-        Record(call, IRIS_ERR_STOPPED);
-        return false;
-    }
-    // Whatever has not come by now is lost: one bounded wait, then the count
-    // starts afresh, so a camera that drops completions costs no more.
-    m_ledger.WriteOffLost();
-    if (!settled) {
-        Record(call, IRIS_ERR_TIMEOUT);
-    }
-    return settled;
 }
 
 template <class Done>

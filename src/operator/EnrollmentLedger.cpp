@@ -18,6 +18,7 @@ void EnrollmentLedger::Withdraw() {
     --m_started;
     // A refused enrollment that completed all the same was counted.
     m_counted = std::min(m_counted, m_started);
+    m_closed = std::min(m_closed, m_started);
 }
 
 EnrollmentLedger::Arrival EnrollmentLedger::Arrive() {
@@ -29,9 +30,13 @@ EnrollmentLedger::Arrival EnrollmentLedger::Arrive() {
     return m_own && m_counted == m_started ? Arrival::Own : Arrival::Earlier;
 }
 
-void EnrollmentLedger::SettleAfterClose() {
+bool EnrollmentLedger::EndedByClose() {
     const std::uint64_t earlier = m_own ? m_started - 1 : m_started;
-    m_counted = std::max(m_counted, earlier);
+    if (earlier <= std::max(m_counted, m_closed)) {
+        return false;
+    }
+    m_closed = earlier;
+    return true;
 }
 
 } // namespace Oculant

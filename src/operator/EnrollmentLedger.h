@@ -40,17 +40,25 @@ class EnrollmentLedger {
 
     // Whether earlier enrollments still owe completions.
     bool Owes() const { return m_counted != m_started; }
+    // Whether every completion still owed is one a close caused: no stop is
+    // needed for them, only a short wait.
+    bool OwesOnlyClosed() const { return Owes() && m_started <= m_closed; }
     // After a bounded wait: what has not come is lost.
     void WriteOffLost() { m_counted = m_started; }
     // A close ended every enrollment but the running capture's own, which
-    // still ends by its completion.
-    void SettleAfterClose();
+    // still ends by its completion. Their completions are still owed: they
+    // come after the close returns, and would otherwise be taken for a later
+    // enrollment's. True when the close ended one that was owed and not
+    // already ended by an earlier close.
+    bool EndedByClose();
 
   private:
     // Enrollments started (the one being started included) and completions
     // counted, lost ones included.
     std::uint64_t m_started = 0;
     std::uint64_t m_counted = 0;
+    // The first m_closed enrollments started were ended by a close.
+    std::uint64_t m_closed = 0;
     // The latest enrollment is the running capture's own.
     bool m_own = false;
 };

@@ -30,13 +30,20 @@ int C308Operator::CloseDevice(sdk::Session& sdk) {
     const int result = sdk.CloseIris();
     if (result >= 1) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        // A run waiting for the earlier enrollments is not woken here: the
-        // close's own failed completions are still on their way, and one that
-        // came after the run's enrollment started would be taken for its
-        // own. Their arrival wakes it.
-        m_ledger.SettleAfterClose();
+        DeviceClosed();
     }
     return result;
+}
+
+void C308Operator::DeviceClosed() {
+    // Their failed completions are still on their way: taken as settled now,
+    // one that came after the next enrollment started would end that
+    // capture, and leave its own completion to end the one after it.
+    if (m_ledger.EndedByClose()) {
+        m_closeWindowEnd = Clock::now() + kCloseWindow;
+        // A capture waiting for them before its enrollment waits for less.
+        m_cond.notify_all();
+    }
 }
 
 bool C308Operator::Stop(CallError& call) {
