@@ -275,6 +275,7 @@ Judged EndsEnrollment(const Observations& seen, const std::optional<Scenario>& s
     if (!scenario->completions.empty() && scenario->completions.front().at < ending.at) {
         return NotTried("the enrollment completed by itself before " + std::string(call) + ", " +
                         Described(scenario->completions.front(), scenario->startedAt, "it began") +
+                        (scenario->endedAtOnce ? ", even when ended at once after the enroll call" : "") +
                         ": nothing was left to end");
     }
     if (scenario->completions.empty()) {
@@ -286,8 +287,12 @@ Judged EndsEnrollment(const Observations& seen, const std::optional<Scenario>& s
         }
         return Differs(evidence);
     }
-    const std::string evidence =
+    std::string evidence =
         returned + "; a completion came " + Described(scenario->completions.front(), ending.at, "it");
+    if (scenario->endedAtOnce) {
+        evidence += " (made at once after the enroll call: made after a moment, it met a success the "
+                    "enrollment may have reached by itself)";
+    }
     return resultHolds ? Holds(evidence) : Differs(evidence);
 }
 
@@ -309,10 +314,15 @@ Judged FailureStatus(const Observations& seen) {
             const std::string seenStatus = std::string(name) + " " + std::to_string(completion.status);
             if (completion.status < 0) {
                 holding.push_back(seenStatus);
+            } else if (completion.status == 1) {
+                // Made again at once, the camera had next to no time to end it
+                // by itself: its stop or close reports success.
+                differing.push_back(seenStatus +
+                                    (scenario->endedAtOnce
+                                         ? " (success, even when ended at once after the enroll call)"
+                                         : " (success)"));
             } else {
-                differing.push_back(seenStatus + (completion.status == 1
-                                                      ? " (success)"
-                                                      : " (no SDK error code: the library records error 0)"));
+                differing.push_back(seenStatus + " (no SDK error code: the library records error 0)");
             }
         }
     };

@@ -54,6 +54,10 @@ struct Scenario {
     // the completions that came only then, kept out of the next scenario.
     std::optional<Ending> drainedBy;
     std::vector<Completion> late;
+    // Made again with its ending at once after the enroll calls: made after
+    // a moment, it completed with success after the ending, as an
+    // enrollment that ended by itself meanwhile would.
+    bool endedAtOnce = false;
 
     int Accepted() const {
         int accepted = 0;

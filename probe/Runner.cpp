@@ -229,22 +229,57 @@ void Runner::CloseWhenClosed() {
     m_seen.closeWhenClosed = scenario;
 }
 
+// Whether the scenario's ending was accepted and then a completion came
+// with success: a camera that captures within the moment may have ended it
+// by itself just as the stop or the close came, so it tells nothing of what
+// that call's completion reports.
+bool SucceededAfterItsEnding(const Scenario& scenario) {
+    if (!scenario.ending || scenario.ending->result < 1 || scenario.completions.empty()) {
+        return false;
+    }
+    const Completion& first = scenario.completions.front();
+    return first.at >= scenario.ending->at && first.status == 1;
+}
+
+// A scenario ended after kMoment and, when it succeeded after its ending,
+// made again with the ending at once after the enroll calls; the judgement
+// reads the later one.
+template <class Make> std::optional<Scenario> EndedAfterAMoment(Make make) {
+    std::optional<Scenario> scenario = make(kMoment);
+    if (scenario && SucceededAfterItsEnding(*scenario)) {
+        std::optional<Scenario> again = make(Clock::duration::zero());
+        if (again) {
+            again->endedAtOnce = true;
+            return again;
+        }
+    }
+    return scenario;
+}
+
 // One enrollment, ended after a moment by a stop or a close.
 void Runner::EndedEarly(std::optional<Scenario>& into, Eye eye, const char* endCall) {
+    std::optional<Scenario> scenario =
+        EndedAfterAMoment([&](Clock::duration moment) { return EndedAfter(moment, eye, endCall); });
+    if (scenario) {
+        into = scenario;
+    }
+}
+
+std::optional<Scenario> Runner::EndedAfter(Clock::duration moment, Eye eye, const char* endCall) {
     if (!MayGoOn() || !EnsureOpen()) {
-        return;
+        return std::nullopt;
     }
     PushDocuments();
     m_completionsAtStart = CompletionCount();
     Scenario scenario = Begin();
     if (Enroll(scenario, eye) >= 1) {
         // Woken early by a completion that comes by itself.
-        WaitForCompletions(m_completionsAtStart + 1, Clock::now() + kMoment);
+        WaitForCompletions(m_completionsAtStart + 1, Clock::now() + moment);
         EndBy(scenario, endCall);
         AwaitCompletions(scenario, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
     }
     Finish(scenario, endCall == std::string("Sykean_Stop") ? "stopped" : "closed");
-    into = scenario;
+    return scenario;
 }
 
 // An enrollment on the closed device: refused, it must owe nothing.
@@ -267,20 +302,28 @@ void Runner::Refused() {
 // A left enrollment and at once a both-eye one, ended by a close; the
 // handlers tell their completions apart.
 void Runner::BackToBack() {
+    std::optional<Scenario> scenario =
+        EndedAfterAMoment([this](Clock::duration moment) { return BackToBackEndedAfter(moment); });
+    if (scenario) {
+        m_seen.backToBack = scenario;
+    }
+}
+
+std::optional<Scenario> Runner::BackToBackEndedAfter(Clock::duration moment) {
     if (!MayGoOn() || !EnsureOpen()) {
-        return;
+        return std::nullopt;
     }
     PushDocuments();
     m_completionsAtStart = CompletionCount();
     Scenario scenario = Begin();
     if (Enroll(scenario, Eye::Left) >= 1) {
         Enroll(scenario, Eye::Both);
-        WaitForCompletions(m_completionsAtStart + 1, Clock::now() + kMoment);
+        WaitForCompletions(m_completionsAtStart + 1, Clock::now() + moment);
         EndBy(scenario, "Sykean_CloseIris");
         AwaitCompletions(scenario, Clock::now() + std::chrono::seconds(m_seen.waitSeconds));
     }
     Finish(scenario, "back-to-back");
-    m_seen.backToBack = scenario;
+    return scenario;
 }
 
 void Runner::EyeEnrollment(Eye eye) {

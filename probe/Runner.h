@@ -34,8 +34,10 @@ class Runner {
 
     void CloseWhenClosed();
     void EndedEarly(std::optional<Scenario>& into, Eye eye, const char* endCall);
+    std::optional<Scenario> EndedAfter(Clock::duration moment, Eye eye, const char* endCall);
     void Refused();
     void BackToBack();
+    std::optional<Scenario> BackToBackEndedAfter(Clock::duration moment);
     void EyeEnrollment(Eye eye);
 
     const probe::Sdk& m_sdk;

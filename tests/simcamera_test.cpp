@@ -1016,8 +1016,8 @@ INSTANTIATE_TEST_SUITE_P(
         IgnoredCase{"SYUIRIS_SIM_EYE", "bogus"}, IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_EnrollBothIris", "x"},
         IgnoredCase{"SYUIRIS_SIM_RESULT_Sykean_Stop", "-7"}, IgnoredCase{"SYUIRIS_SIM_FAULT", "twice"},
         IgnoredCase{"SYUIRIS_SIM_STOP_STATUS", "x"}, IgnoredCase{"SYUIRIS_SIM_STOP_DELAY_MS", "x"},
-        IgnoredCase{"SYUIRIS_SIM_HANG", "Sykean_Stop"},
-        IgnoredCase{"SYUIRIS_SIM_HANG", "bogus"}, IgnoredCase{"SYUIRIS_SIM_HANG_MS", "x"}));
+        IgnoredCase{"SYUIRIS_SIM_HANG", "Sykean_Stop"}, IgnoredCase{"SYUIRIS_SIM_HANG", "bogus"},
+        IgnoredCase{"SYUIRIS_SIM_HANG_MS", "x"}));
 
 // The environment-variable script, in a host that never touches the control
 // API.

@@ -345,8 +345,8 @@ int SimCamera::Enroll(Eyes eyes, const char* enrollId) {
     }
     Owe(lock,
         Pending{eyes, due, behaviour.status, behaviour.leftImage, behaviour.rightImage, m_save,
-                behaviour.stopStatus, behaviour.stopDelayMs, behaviour.fault, behaviour.leftEye, behaviour.rightEye,
-                false, false, nullptr},
+                behaviour.stopStatus, behaviour.stopDelayMs, behaviour.fault, behaviour.leftEye,
+                behaviour.rightEye, false, false, nullptr},
         behaviour.completion);
     return result;
 }

@@ -312,7 +312,8 @@ std::optional<Behaviour> Settings::Current() {
     const bool imagesRead = EnvWord("SYUIRIS_SIM_IMAGES", kImages, images);
     const bool stopStatus =
         EnvInt("SYUIRIS_SIM_STOP_STATUS", INT_MIN, INT_MAX, behaviour.stopStatus, kEnrollCalls);
-    const bool stopDelay = EnvInt("SYUIRIS_SIM_STOP_DELAY_MS", 0, INT_MAX, behaviour.stopDelayMs, kEnrollCalls);
+    const bool stopDelay =
+        EnvInt("SYUIRIS_SIM_STOP_DELAY_MS", 0, INT_MAX, behaviour.stopDelayMs, kEnrollCalls);
     const bool fault = EnvWord("SYUIRIS_SIM_FAULT", kFaults, behaviour.fault);
     const bool eyes = EnvEyes(behaviour.leftEye, behaviour.rightEye);
     if (!(delay && status && completion && imagesRead && stopStatus && stopDelay && fault && eyes)) {
