@@ -253,7 +253,8 @@ std::string Failure(const Recorded& recorded, const Options& options, const Stop
         case Oculant::IRIS_ERR_BUSY:
             return "the reader was already busy with a capture or an initialisation";
         case Oculant::IRIS_ERR_STOPPED:
-            return "the capture was stopped before its enrollment began";
+            return "the capture was stopped before its enrollment began, or its reader was destroyed during "
+                   "it";
         case Oculant::IRIS_ERR_SDK_FAILED:
             return "the camera reported a failure without saying why";
         default:

@@ -63,8 +63,10 @@ enum ErrorCode : int {
     // (OCULANT_SDK_CALL_TIMEOUT_MS), or such a call is still inside it, so
     // no other call was made (GetHungSdkCall names the SDK call).
     IRIS_ERR_SDK_HUNG = 50007,
-    IRIS_ERR_SETTING = 50008,    // OCULANT_SDK_CALL_TIMEOUT_MS holds a value that is not a bound
-    IRIS_ERR_STOPPED = 50009,    // the capture was stopped before its enrollment began
+    IRIS_ERR_SETTING = 50008, // OCULANT_SDK_CALL_TIMEOUT_MS holds a value that is not a bound
+    // The capture was stopped before its enrollment began, or its reader was
+    // destroyed during it.
+    IRIS_ERR_STOPPED = 50009,
     IRIS_ERR_SDK_FAILED = 50010, // the camera's SDK reported a failure without a code
     // Another reader of this process receives the camera's completions
     // (InitIris and CollectIris, which make no SDK call).

@@ -88,7 +88,9 @@ extern "C" {
 #define OCULANT_ERR_SYSTEM 50006     /* the system refused a thread or a lock */
 #define OCULANT_ERR_SDK_HUNG 50007   /* the SDK did not return from a call within the call bound */
 #define OCULANT_ERR_SETTING 50008    /* OCULANT_SDK_CALL_TIMEOUT_MS holds a value that is not a bound */
-#define OCULANT_ERR_STOPPED 50009    /* the capture was stopped before its enrollment began */
+/* The capture was stopped before its enrollment began, or its reader was
+ * destroyed during it. */
+#define OCULANT_ERR_STOPPED 50009
 #define OCULANT_ERR_SDK_FAILED 50010 /* the camera's SDK reported a failure without a code */
 /* Another reader of this process receives the camera's completions. */
 #define OCULANT_ERR_NOT_ACTIVE 50011

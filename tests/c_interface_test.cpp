@@ -94,6 +94,9 @@ TEST(CInterfaceWithoutReaderTest, VersionIsTheHeadersAndMessagesAreNeverNull) {
         ASSERT_NE(oculant_error_message(code), nullptr);
         own.insert(oculant_error_message(code));
     }
+    // A stop before the enroll call and the reader's destruction during the
+    // capture both give 50009: its text must not blame the one for the other.
+    EXPECT_NE(std::string(oculant_error_message(OCULANT_ERR_STOPPED)).find("destroyed"), std::string::npos);
     const std::string sdk = oculant_error_message(7);
     EXPECT_EQ(own.size(), 17u) << "each of the library's codes has its own text";
     EXPECT_EQ(own.count(sdk), 0u);

@@ -94,12 +94,31 @@ else
     fail_case "the quality from a folder code page 437 cannot write" "no score"
     echo "  output: $odd_out"
 fi
+# What the README and docs/demo.md show the demo printing on the default eyes
+# is what it prints: the left eye's report whole, the right eye's path and
+# score (the documents cut the rest), the folder aside.
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+printed_block() {
+    awk '/^    left: /{on=1} on && /^      \.\.\.$/{exit} on{print substr($0, 5)}' "$1" |
+        sed 's|^\([a-z]*\): .*\\images\\|\1: IMAGES\\|'
+}
+demo_block=$(env $fast "$wine_run" "$demo" </dev/null 2>/dev/null | tr -d '\r' |
+    sed 's|^\([a-z]*\): .*\\images\\|\1: IMAGES\\|' | awk '/^right: /{right=1} {print} right && /quality/{exit}')
+for document in README.md docs/demo.md; do
+    shown=$(printed_block "$source_dir/$document")
+    if [ -n "$shown" ] && [ "$shown" == "$demo_block" ]; then
+        pass_case "$document shows what the demo prints"
+    else
+        fail_case "$document shows what the demo prints" "the lines differ"
+        diff <(echo "$shown") <(echo "$demo_block") | sed 's/^/  /'
+    fi
+done
 check "image missing" 1 "" 'image is missing or empty \(error 50002\)$' $fast SYUIRIS_SIM_IMAGES=none --
 check "failed completion" 1 "" 'failure \(error 12\)$' $fast SYUIRIS_SIM_STATUS=-12 --
 check "refused initialisation" 1 "" 'could not be initialised \(error 5\)$' \
     SYUIRIS_SIM_RESULT_Sykean_InitIris=-5 -- --init -1
 stopped_failure='the camera ended the capture with a failure after StopCollect was accepted'
-stopped_before='the capture was stopped before its enrollment began \(error 50009\)'
+stopped_before='the capture was stopped before its enrollment began, or its reader was destroyed during it \(error 50009\)'
 check "stopped capture" 1 "" "^oculant-capture: $stopped_failure \\(error 4\\)\$" \
     SYUIRIS_SIM_DELAY_MS=600000 -- --stop-after 300 --timeout 60
 # A stop at 0 ms may come before the capture (changing nothing of it), before

@@ -42,7 +42,7 @@ namespace Oculant
         public const int SdkHung = 50007;
         /// <summary>OCULANT_SDK_CALL_TIMEOUT_MS holds a value that is not a bound.</summary>
         public const int Setting = 50008;
-        /// <summary>The capture was stopped before its enrollment began.</summary>
+        /// <summary>The capture was stopped before its enrollment began, or its reader was destroyed during it.</summary>
         public const int Stopped = 50009;
         /// <summary>The camera's SDK reported a failure without a code (a
         /// result of 0, a status other than 1 that is not negative).</summary>
