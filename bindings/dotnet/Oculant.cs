@@ -747,10 +747,13 @@ namespace Oculant
         /// <summary>As <see cref="CollectAsync(EyeMode, int)"/>, with the
         /// time-out as a TimeSpan (rounded up to whole seconds; zero: no
         /// wait) and a cancellation: cancelling asks the camera to stop
-        /// (<see cref="Stop"/>), and a capture that then fails ends the task
-        /// as cancelled (TaskCanceledException when awaited). A token
-        /// cancelled before the call starts no capture; a capture that
-        /// completed first keeps its result.</summary>
+        /// (<see cref="Stop"/>). A capture that then fails as the stop made
+        /// it fail (<see cref="CaptureStoppedException"/>, or the camera's
+        /// code for the stopped enrollment) ends the task as cancelled
+        /// (TaskCanceledException when awaited); one that completed all the
+        /// same keeps its result; any other failure (a time-out, a hung
+        /// call) faults the task as itself. A token cancelled before the
+        /// call starts no capture.</summary>
         /// <exception cref="ArgumentOutOfRangeException"><paramref name="timeout"/>
         /// is negative or beyond int.MaxValue seconds.</exception>
         public Task<CaptureResult> CollectAsync(EyeMode mode, TimeSpan timeout,
@@ -872,6 +875,15 @@ namespace Oculant
             }
         }
 
+        // What a stop makes of a capture: no enrollment made, or the camera's
+        // completion of the stopped enrollment (the SDK's code, or SdkFailed
+        // for a status without one). A time-out, a hung call or a missing
+        // image is not the stop's.
+        private static bool EndedByTheStop(OculantException failure)
+        {
+            return failure is CaptureStoppedException || failure.FromSdk || failure.Code == ErrorCodes.SdkFailed;
+        }
+
         // On the library's thread, once per started capture. Nothing may be
         // thrown back into native code.
         private static void OnCaptureDone(IntPtr handle, int captured, int code, IntPtr context)
@@ -890,9 +902,15 @@ namespace Oculant
                 {
                     result = new CaptureResult(ImagePath(handle, EyeMode.Left), ImagePath(handle, EyeMode.Right));
                 }
-                else if (!pending.Cancel.IsCancellationRequested)
+                else
                 {
-                    failure = OculantException.Recorded(handle);
+                    // Cancelled, the capture ends so only when it failed as
+                    // the stop made it fail; any other failure is its own.
+                    OculantException recorded = OculantException.Recorded(handle);
+                    if (!pending.Cancel.IsCancellationRequested || !EndedByTheStop(recorded))
+                    {
+                        failure = recorded;
+                    }
                 }
             }
             catch (Exception e)

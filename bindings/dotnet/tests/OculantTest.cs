@@ -1410,6 +1410,44 @@ internal static class OculantTest
             Equal(0, CountOf("Sykean_Stop", from), "stops made by the late cancellation");
             Succeeded(reader.CollectAsync(EyeMode.Right, TimeSpan.FromSeconds(20)));
         });
+        Check("cancelling when the camera refuses the stop: the capture's own time-out faults the task", () => {
+            Prepare();
+            reader.Init();
+            Sim.SySim_SetResult("Sykean_Stop", -7);
+            Sim.SySim_SetCompletion(Sim.CompletionNever, 0);
+            int from = Sim.SySim_CallCount();
+            var cancel = new CancellationTokenSource();
+            Task<CaptureResult> capture = reader.CollectAsync(EyeMode.Both, TimeSpan.FromSeconds(1), cancel.Token);
+            try
+            {
+                Expect(Sim.WaitForCall("Sykean_EnrollBothIris", from, Deadline), "the camera received no enroll call");
+                cancel.Cancel();
+                try
+                {
+                    capture.Wait(Deadline);
+                    throw new CheckFailed("the capture succeeded");
+                }
+                catch (AggregateException e)
+                {
+                    var failure = e.InnerException as OculantException;
+                    Expect(failure != null && failure.Code == ErrorCodes.Timeout,
+                           "not faulted with the time-out: " + e.InnerException + ", " + capture.Status);
+                }
+            }
+            finally
+            {
+                Drain(capture);
+            }
+            // The enrollment the camera never completes is taken as lost, so
+            // that the next check's reader owes nothing.
+            try
+            {
+                reader.Collect(EyeMode.Both, 0);
+            }
+            catch (OculantException)
+            {
+            }
+        });
         Check("CollectAsync refuses a negative time-out and one beyond int.MaxValue seconds", () => {
             foreach (TimeSpan timeout in new[] { TimeSpan.FromMilliseconds(-1), TimeSpan.MaxValue })
             {

@@ -428,6 +428,17 @@ def _capture_done(handle, captured, code, context):
 _ON_CAPTURE_DONE = CAPTURE_DONE(_capture_done)
 
 
+def _ended_by_the_stop(error):
+    """Whether a capture's failure is what a stop makes of it: no enrollment
+    made (StoppedError), or the camera's completion of the stopped
+    enrollment (the SDK's code, or ERR_SDK_FAILED for a status without
+    one). Any other failure (a time-out, a hung call, a missing image) is
+    the capture's own, stopped or not."""
+    return isinstance(error, StoppedError) or (
+        isinstance(error, OculantError) and (error.from_sdk or error.code == ERR_SDK_FAILED)
+    )
+
+
 def _settle(future, images, error):
     # On the event loop's thread.
     if future.done():
@@ -588,10 +599,12 @@ class Reader:
         """collect() for asyncio: awaits the capture without blocking the
         event loop, which the capture's end reaches through its thread-safe
         call. Returns Images, or raises what collect() would. Cancelling the
-        awaiting task asks the camera to stop this capture (off the loop),
-        waits for it to end, then raises CancelledError: once it is raised,
-        the reader is free for the next capture, and no stop of this one can
-        reach a later one."""
+        awaiting task asks the camera to stop this capture (off the loop) and
+        waits for it to end: once the coroutine returns or raises, the reader
+        is free for the next capture, and no stop of this one can reach a
+        later one. A capture that completed all the same keeps its Images; one
+        that failed as the stop made it fail raises CancelledError; any other
+        failure (a time-out, a hung call) is raised as itself."""
         eye_mode = _as_eye_mode(eye_mode)
         timeout_sec = _clamp(_as_int(timeout_sec, "timeout_sec"), _INT_MIN, _INT_MAX)
         loop = asyncio.get_running_loop()
@@ -617,9 +630,14 @@ class Reader:
                     continue  # cancelled again: the capture is still to end
                 except Exception:
                     break
-            if not outcome.cancelled():
-                outcome.exception()  # retrieved: the cancellation is what the caller gets
-            raise
+            if outcome.cancelled():
+                raise
+            error = outcome.exception()
+            if error is None:
+                return outcome.result()
+            if _ended_by_the_stop(error):
+                raise
+            raise error from None
 
     def _capture_ended(self, handle, captured, done):
         # On the capture's thread, inside the library's `done`: the paths and

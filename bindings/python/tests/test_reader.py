@@ -981,6 +981,41 @@ def test_cancelling_collect_async_stops_the_camera_and_the_reader_captures_again
     assert collect_by_asyncio(reader, oculant.EYE_LEFT, 5) == (LEFT, None)
 
 
+# A cancellation whose stop the camera refuses: the capture goes on as the
+# camera scripts it, and ends as itself, not as a cancellation.
+@pytest.mark.parametrize(
+    "completion, delay_ms, expected",
+    [
+        (SYSIM_COMPLETION_ASYNC, 500, (LEFT, RIGHT)),  # completed all the same: its images
+        (SYSIM_COMPLETION_NEVER, 0, oculant.ERR_TIMEOUT),  # its own time-out, raised as itself
+    ],
+    ids=["completed", "timed_out"],
+)
+def test_a_cancelled_collect_async_that_the_stop_did_not_end_ends_as_itself(reader, camera, completion, delay_ms, expected):
+    reader.init()
+    assert camera.SetResult(b"Sykean_Stop", -7) == 1
+    camera.SetCompletion(completion, delay_ms)
+    start = camera.CallCount()
+
+    async def main():
+        loop = asyncio.get_running_loop()
+        capture = asyncio.ensure_future(reader.collect_async(oculant.EYE_BOTH, 1))
+        assert await loop.run_in_executor(None, camera.wait_for_call, "Sykean_EnrollBothIris", start)
+        capture.cancel()
+        return await asyncio.wait_for(capture, 30)
+
+    if isinstance(expected, tuple):
+        assert asyncio.run(main()) == expected
+    else:
+        with pytest.raises(oculant.OculantError) as raised:
+            asyncio.run(main())
+        assert raised.value.code == expected
+        # The enrollment the camera never completes is taken as lost, so that
+        # the next test's reader owes nothing.
+        with pytest.raises(oculant.OculantError):
+            reader.collect(oculant.EYE_BOTH, 0)
+
+
 def test_done_may_start_the_next_capture_and_close_the_reader(camera):
     camera.Reset()
     camera.SetCompletion(SYSIM_COMPLETION_INLINE, 0)
