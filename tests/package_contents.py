@@ -17,6 +17,7 @@ import csv
 import hashlib
 import io
 import os
+import posixpath
 import re
 import struct
 import subprocess
@@ -358,6 +359,40 @@ def check_wheel(wheel, version, unpacked, source):
     check("wheel.pyproject_version", versions == [version], "bindings/python/pyproject.toml says %s" % versions)
 
 
+# A Markdown link or image: ](target) or ](target "title").
+MARKDOWN_LINK = re.compile(r"\]\(\s*<?([^)\s>]+)>?(?:\s+\"[^\"]*\")?\s*\)")
+
+
+def relative_links(text):
+    """The link targets of a Markdown text that name a file of its own
+    package: no scheme, no bare anchor; the anchor cut off."""
+    for target in MARKDOWN_LINK.findall(text):
+        if re.match(r"^[a-zA-Z][a-zA-Z0-9+.-]*:", target) or target.startswith("#"):
+            continue
+        yield target.split("#", 1)[0]
+
+
+def check_links(name, zip_path, top=None, standalone=()):
+    """Every relative link of every Markdown file of a package resolves to a
+    file or folder inside it. `standalone` names the texts read with no
+    package around them (a wheel's description), where no relative link can
+    resolve."""
+    files = zip_files(zip_path, top)
+    folders = {posixpath.dirname(f) for f in files}
+    while "" not in folders and folders:
+        folders |= {posixpath.dirname(f) for f in folders}
+    broken = []
+    for document in sorted(f for f in files if f.lower().endswith(".md") or f in standalone):
+        data = read(zip_path, (top + "/" if top else "") + document) or b""
+        if document in standalone and not document.lower().endswith(".md"):
+            data = data.split(b"\n\n", 1)[-1]  # the description, after the headers
+        for target in relative_links(data.decode("utf-8", "replace")):
+            resolved = posixpath.normpath(posixpath.join(posixpath.dirname(document), target)).rstrip("/")
+            if document in standalone or not (resolved in files or resolved in folders):
+                broken.append("%s -> %s" % (document, target))
+    check(name + ".links_resolve_inside", not broken, "; ".join(broken))
+
+
 def main():
     package, source = sys.argv[1:3]
     archives = sorted(f for f in os.listdir(package) if re.match(r"^Oculant-.*-win64\.zip$", f))
@@ -369,6 +404,7 @@ def main():
     top, sim_top = "Oculant-" + version, "Oculant-%s-simcamera" % version
 
     compare_files("archive.files", zip_files(archive, top), listed(ARCHIVE, version))
+    check_links("archive", archive, top)
     with tempfile.TemporaryDirectory() as unpacked_root:
         with zipfile.ZipFile(archive) as zipped:
             zipped.extractall(unpacked_root)
@@ -379,6 +415,7 @@ def main():
             check("simcamera_archive.files", False, "no %s" % os.path.basename(sim_archive))
             return
         compare_files("simcamera_archive.files", zip_files(sim_archive, sim_top), listed(SIMCAMERA_ARCHIVE, version))
+        check_links("simcamera_archive", sim_archive, sim_top)
         sim_dll = read(sim_archive, sim_top + "/bin/SyUIris.dll") or b""
         oculant_dll = open(os.path.join(unpacked, "bin/Oculant.dll"), "rb").read()
 
@@ -386,6 +423,8 @@ def main():
         sim_nupkg = os.path.join(package, "Oculant.SimCamera.%s.nupkg" % version)
         for name, path in (("nupkg", nupkg), ("simcamera_nupkg", sim_nupkg)):
             check(name + ".made", os.path.exists(path), "no %s" % os.path.basename(path))
+            if os.path.exists(path):
+                check_links(name, path)
         if os.path.exists(nupkg):
             text = check_nupkg("nupkg", nupkg, "Oculant", version, listed(NUPKG, version), "Oculant.dll", oculant_dll)
             if text is not None:
@@ -404,6 +443,8 @@ def main():
         wheel = os.path.join(package, "oculant-%s-py3-none-win_amd64.whl" % version)
         if os.path.exists(wheel):
             check_wheel(wheel, version, unpacked, source)
+            metadata = [n for n in zip_files(wheel) if n.endswith(".dist-info/METADATA")]
+            check_links("wheel", wheel, standalone=metadata)
         else:
             check("wheel.made", False, "no %s" % os.path.basename(wheel))
 
