@@ -166,24 +166,31 @@ TEST_F(LateCompletionTest, WithATimeOutOfZeroAnOwedCompletionIsNotWaitedFor) {
 }
 
 TEST_F(LateCompletionTest, ACleanUpWhileACaptureWaitsForAnEarlierCompletionEndsThatWait) {
-    Init();
-    SySim_SetResult("Sykean_Stop", -3); // only the close ends the earlier enrollment
-    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600000);
-    ASSERT_FALSE(Capture(Oculant::EYE_BOTH, 0).ok);
-    const int from = SySim_CallCount();
-    std::atomic<int> closed{-1};
-    std::thread closer([&] {
-        if (WaitForCall("Sykean_Stop", from, 30s)) {
-            closed = reader->CleanUp() ? 1 : 0;
-        }
-    });
-    SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
-    SySim_SetResult("Sykean_EnrollBothIris", 1); // enrolls though closed: the capture's wait is the point
-    const Outcome outcome = Capture(Oculant::EYE_BOTH, 20);
-    closer.join();
-    EXPECT_EQ(closed.load(), 1);
-    EXPECT_TRUE(outcome.ok);
-    EXPECT_LT(outcome.elapsed, 10s) << "the close, not the time-out, ended the wait";
+    // The close delivers the earlier enrollment's completion, or nothing:
+    // then its window, not the capture's time-out, bounds the wait.
+    for (const SySimCompletion earlier : {SYSIM_COMPLETION_ASYNC, SYSIM_COMPLETION_NEVER}) {
+        SCOPED_TRACE(earlier == SYSIM_COMPLETION_ASYNC ? "the close completes it"
+                                                       : "the close delivers nothing");
+        SySim_Reset();
+        Init();
+        SySim_SetResult("Sykean_Stop", -3); // only the close ends the earlier enrollment
+        SySim_SetCompletion(earlier, 600000);
+        ASSERT_FALSE(Capture(Oculant::EYE_BOTH, 0).ok);
+        const int from = SySim_CallCount();
+        std::atomic<int> closed{-1};
+        std::thread closer([&] {
+            if (WaitForCall("Sykean_Stop", from, 30s)) {
+                closed = reader->CleanUp() ? 1 : 0;
+            }
+        });
+        SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
+        SySim_SetResult("Sykean_EnrollBothIris", 1); // enrolls though closed: the capture's wait is the point
+        const Outcome outcome = Capture(Oculant::EYE_BOTH, 20);
+        closer.join();
+        EXPECT_EQ(closed.load(), 1);
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_LT(outcome.elapsed, 10s) << "the close, not the time-out, ended the wait";
+    }
 }
 
 TEST_F(LateCompletionTest, AfterACloseACaptureWorksNormally) {

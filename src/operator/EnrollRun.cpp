@@ -229,7 +229,11 @@ bool C308Operator::AwaitOwedCompletions(sdk::Session& sdk, Clock::time_point dea
             lock.lock();
             continue;
         }
-        if (!WaitUntil(lock, deadline, [this] { return !m_ledger.Owes() || m_stops.Stopped(); })) {
+        // A close meanwhile makes them the close's: its window then bounds
+        // the wait.
+        if (!WaitUntil(lock, deadline, [this] {
+                return !m_ledger.Owes() || m_stops.Stopped() || m_ledger.OwesOnlyClosed();
+            })) {
             // Whatever has not come by now is lost: one bounded wait, then
             // the count starts afresh, so a camera that drops completions
             // costs no more.
