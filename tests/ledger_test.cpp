@@ -188,6 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
         StopsCase{"a_refused_stop_stops_nothing", "begin made:a answered:a:0=wake enter=1 returned:1=0"},
         StopsCase{"an_unanswered_stop_holds_the_enroll_call_back",
                   "begin made:a may=0 answered:a:1=wake may=1 enter=0"},
+        // Stopped already: the other stop's answer can change nothing.
+        StopsCase{"an_accepted_stop_decides_with_another_still_unanswered",
+                  "begin made:a made:b answered:a:1=wake may=1 enter=0"},
         StopsCase{"a_stop_during_the_enroll_call_is_made_again_after_it",
                   "begin enter=1 made:a answered:a:1=nothing returned:1=1"},
         StopsCase{"no_second_stop_for_a_refused_enroll_call",
