@@ -197,6 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "begin enter=1 made:a answered:a:1=nothing returned:0=0"},
         StopsCase{"made_before_the_call_answered_after_it",
                   "begin made:a enter=1 returned:1=0 answered:a:1=again"},
+        // The SDK may not have begun the enrollment when the stop reached it.
+        StopsCase{"made_during_the_call_answered_after_it",
+                  "begin enter=1 made:a returned:1=0 answered:a:1=again"},
         StopsCase{"after_the_enroll_call_the_sdk_decides",
                   "begin enter=1 returned:1=0 made:a answered:a:1=nothing"},
         StopsCase{"a_stop_while_no_capture_runs_is_no_captures",
