@@ -456,10 +456,13 @@ TEST_P(SettingTest, AValueThatIsNoBoundFailsEveryCallAtOnceWithNoSdkCall) {
 // Fullwidth digits, "５０００", are no digits.
 const char* const kFullwidth5000 = "\xEF\xBC\x95\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90";
 
+// 2^64 + 5000: read into 64 bits without care, it would be 5000.
+const char* const kWrapsTo5000 = "18446744073709556616";
+
 const SettingCase kSettings[] = {
-    {"abc", false}, {kFullwidth5000, false}, {"-1", false},     {"99", false},   {"3600001", false},
-    {"1e3", false}, {" 100", false},         {"100 ", false},   {"+500", false}, {"0x100", false},
-    {"100", true},  {"3600000", true},       {"0000200", true}, {"", true},
+    {"abc", false},        {kFullwidth5000, false}, {"-1", false},     {"99", false},     {"3600001", false},
+    {"1e3", false},        {" 100", false},         {"100 ", false},   {"+500", false},   {"0x100", false},
+    {kWrapsTo5000, false}, {"100", true},           {"3600000", true}, {"0000200", true}, {"", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, SettingTest,
