@@ -463,6 +463,7 @@ const SettingCase kSettings[] = {
     {"abc", false},        {kFullwidth5000, false}, {"-1", false},     {"99", false},     {"3600001", false},
     {"1e3", false},        {" 100", false},         {"100 ", false},   {"+500", false},   {"0x100", false},
     {kWrapsTo5000, false}, {"100", true},           {"3600000", true}, {"0000200", true}, {"", true},
+    {"3456789", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, SettingTest,
