@@ -182,28 +182,45 @@ class ActiveReaderTest : public CameraParamTest<Interface> {
         SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 20);
     }
 
-    // Refused at once with IRIS_ERR_NOT_ACTIVE, making no SDK call.
-    static void ExpectNotActive(Reader& reader, Call call) {
+    void TearDown() override {
+        SetEnv(kBoundVariable, nullptr);
+        Camera::TearDown();
+    }
+
+    // Refused at once with `code`, making no SDK call.
+    static void ExpectRefused(Reader& reader, Call call, int code = Oculant::IRIS_ERR_NOT_ACTIVE) {
         const int before = SySim_CallCount();
         const Timed made = Make(reader, call, Oculant::EYE_BOTH, 3);
         EXPECT_FALSE(made.ok) << either::Name(call);
-        EXPECT_EQ(reader.Code(), Oculant::IRIS_ERR_NOT_ACTIVE) << either::Name(call);
+        EXPECT_EQ(reader.Code(), code) << either::Name(call);
         EXPECT_EQ(SySim_CallCount(), before) << either::Name(call) << " made an SDK call";
         EXPECT_LT(made.elapsed, kAtOnce) << either::Name(call);
     }
+
+    static constexpr const char* kBoundVariable = "OCULANT_SDK_CALL_TIMEOUT_MS";
 };
 
 TEST_P(ActiveReaderTest, ASecondReaderIsRefusedAtOnceAndTakesOverAtItsInitOnceTheFirstIsGone) {
     auto first = MakeReader(GetParam());
     ASSERT_TRUE(first->Init());
     auto second = MakeReader(GetParam());
-    ExpectNotActive(*second, Call::Init);
-    ExpectNotActive(*second, Call::Collect);
+    ExpectRefused(*second, Call::Init);
+    ExpectRefused(*second, Call::Collect);
     EXPECT_TRUE(first->Collect(Oculant::EYE_BOTH, 10)) << "the first reader still captures";
 
     first.reset();
     EXPECT_TRUE(second->Init());
     EXPECT_TRUE(second->Collect(Oculant::EYE_BOTH, 10));
+}
+
+// The refusals come in their documented order: the setting before the reader.
+TEST_P(ActiveReaderTest, ASecondReaderWithABadSettingIsRefusedForTheSetting) {
+    auto first = MakeReader(GetParam());
+    ASSERT_TRUE(first->Init());
+    auto second = MakeReader(GetParam());
+    SetEnv(kBoundVariable, "abc");
+    ExpectRefused(*second, Call::Init, Oculant::IRIS_ERR_SETTING);
+    ExpectRefused(*second, Call::Collect, Oculant::IRIS_ERR_SETTING);
 }
 
 // Python's `reader = Reader()` makes the new reader before the old one goes.
