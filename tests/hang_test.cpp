@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -416,6 +417,59 @@ TEST_P(BoundTest, AStopMadeBeforeTheEnrollCallAndAnsweredAfterStillStopsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, BoundTest,
                          ::testing::Values(Interface::Class, Interface::C, Interface::CAsync));
+
+// --- A given-up call that fails after all -----------------------------------------
+
+struct LateRefusalCase {
+    const char* name;
+    const char* operation; // held past the bound, then answers `result`
+    int result;
+};
+
+void PrintTo(const LateRefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class LateRefusalTest : public HangFixture,
+                        public ::testing::TestWithParam<std::tuple<Interface, LateRefusalCase>> {
+  protected:
+    void SetUp() override { Begin(std::get<0>(GetParam())); }
+    void TearDown() override { End(); }
+};
+
+// An enroll call refused late started no enrollment: the next capture
+// neither stops nor waits for one, and ends by its own completion well
+// within its time-out.
+TEST_P(LateRefusalTest, TheNextCaptureOwesNothingForIt) {
+    const LateRefusalCase c = std::get<1>(GetParam());
+    ASSERT_TRUE(reader->Init());
+    ASSERT_EQ(SySim_SetHang(c.operation, -1, 1), 1);
+    EXPECT_FALSE(reader->Collect(Oculant::EYE_BOTH, 20));
+    ASSERT_EQ(reader->Code(), Oculant::IRIS_ERR_SDK_HUNG);
+    ASSERT_EQ(SySim_HeldCalls(), 1);
+    ASSERT_EQ(SySim_SetNextResult(c.operation, c.result), 1);
+    SySim_ReleaseHang();
+    ASSERT_TRUE(NothingStuck()) << "its late result has been taken";
+
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 50);
+    SySim_SetStatus(1);
+    const int from = SySim_CallCount();
+    EXPECT_TRUE(reader->Collect(Oculant::EYE_BOTH, 2)) << "code " << reader->Code();
+    const auto names = RecordedNames();
+    const std::vector<std::string> made(names.begin() + from, names.end());
+    const auto enroll = std::find(made.begin(), made.end(), "Sykean_EnrollBothIris");
+    EXPECT_TRUE(enroll != made.end()) << "no enroll call: " << ::testing::PrintToString(made);
+    EXPECT_EQ(std::count(made.begin(), enroll, "Sykean_Stop"), 0)
+        << "it stopped an enrollment that was never made: " << ::testing::PrintToString(made);
+}
+
+const LateRefusalCase kLateRefusals[] = {
+    {"enroll_call_answering_0", "Sykean_EnrollBothIris", 0},
+    {"enroll_call_failing", "Sykean_EnrollBothIris", -5},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, LateRefusalTest,
+                         ::testing::Combine(::testing::Values(Interface::Class, Interface::C,
+                                                              Interface::CAsync),
+                                            ::testing::ValuesIn(kLateRefusals)));
 
 // --- The setting, read strictly --------------------------------------------------
 
