@@ -424,6 +424,7 @@ struct LateRefusalCase {
     const char* name;
     const char* operation; // held past the bound, then answers `result`
     int result;
+    bool replaced; // its reader is destroyed and the next one made before it returns
 };
 
 void PrintTo(const LateRefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -435,16 +436,22 @@ class LateRefusalTest : public HangFixture,
     void TearDown() override { End(); }
 };
 
-// An enroll call refused late started no enrollment: the next capture
+// An enroll call refused late started no enrollment, and a stop that fails
+// late withdraws none, even once its reader has gone: the next capture
 // neither stops nor waits for one, and ends by its own completion well
 // within its time-out.
 TEST_P(LateRefusalTest, TheNextCaptureOwesNothingForIt) {
     const LateRefusalCase c = std::get<1>(GetParam());
     ASSERT_TRUE(reader->Init());
     ASSERT_EQ(SySim_SetHang(c.operation, -1, 1), 1);
-    EXPECT_FALSE(reader->Collect(Oculant::EYE_BOTH, 20));
+    const bool stop = std::string(c.operation) == "Sykean_Stop";
+    EXPECT_FALSE(Make(*reader, stop ? Call::Stop : Call::Collect, Oculant::EYE_BOTH, 20).ok);
     ASSERT_EQ(reader->Code(), Oculant::IRIS_ERR_SDK_HUNG);
     ASSERT_EQ(SySim_HeldCalls(), 1);
+    if (c.replaced) {
+        reader.reset();
+        reader = MakeReader(std::get<0>(GetParam()));
+    }
     ASSERT_EQ(SySim_SetNextResult(c.operation, c.result), 1);
     SySim_ReleaseHang();
     ASSERT_TRUE(NothingStuck()) << "its late result has been taken";
@@ -462,8 +469,9 @@ TEST_P(LateRefusalTest, TheNextCaptureOwesNothingForIt) {
 }
 
 const LateRefusalCase kLateRefusals[] = {
-    {"enroll_call_answering_0", "Sykean_EnrollBothIris", 0},
-    {"enroll_call_failing", "Sykean_EnrollBothIris", -5},
+    {"enroll_call_answering_0", "Sykean_EnrollBothIris", 0, false},
+    {"enroll_call_failing", "Sykean_EnrollBothIris", -5, false},
+    {"stop_failing_after_its_reader_went", "Sykean_Stop", -5, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Calls, LateRefusalTest,
