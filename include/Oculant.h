@@ -186,12 +186,16 @@ class OCULANT_API COculant {
     // was given up, or of a destroyed reader), it first asks the camera to
     // stop and waits for that completion, for at most `timeoutSec` from the
     // call; its own enrollment then has the whole `timeoutSec` again, so
-    // such a call can block for up to twice `timeoutSec`. When a close
-    // (CleanUp, or InitIris's own) ended that earlier enrollment, no stop is
-    // made: it waits for the completion the close caused, up to 2 s after
-    // the close whatever `timeoutSec` is, and then starts its own. Its SDK
-    // calls (the documents, that
-    // stop, the enroll call) take at most the call bound besides. On true,
+    // such a call can block for up to twice `timeoutSec`. Should that
+    // completion not come, it fails with IRIS_ERR_TIMEOUT without an enroll
+    // call, and the completion is taken as lost. When a close (CleanUp, or
+    // InitIris's own) ended that earlier enrollment, no stop is made: it
+    // waits for the completion the close caused, up to 2 s after the close
+    // whatever `timeoutSec` is, and then starts its own. A completion that
+    // comes later than these waits (one taken as lost) is taken for the next
+    // enrollment's: a camera that answers a stop or a close within them
+    // never meets this. Its SDK calls (the documents, that stop, the enroll
+    // call) take at most the call bound besides. On true,
     // `info` holds the image paths of the mode (the other eye's path empty);
     // on false, `info` is untouched and the code says why:
     // IRIS_ERR_EYE_MODE, IRIS_ERR_IMAGE_FILE, IRIS_ERR_TIMEOUT,

@@ -145,15 +145,19 @@ OCULANT_API int oculant_init(oculant_reader* reader, long value);
  * given up, or of a destroyed reader), it first asks the camera to stop and
  * waits for that completion, for at most `timeout_sec` from the call; its
  * own enrollment then has the whole `timeout_sec` again, so such a call can
- * block for up to twice it. When a close (oculant_cleanup, or oculant_init's
- * own) ended that earlier enrollment, no stop is made: it waits for the
- * completion the close caused, up to 2 s after the close whatever
- * `timeout_sec` is, and then starts its own. Its SDK calls (the documents,
- * that stop, the enroll call) take at most the call bound besides. 1 when every image of
- * the mode was saved (ask oculant_image_path_*); 0 otherwise, with the code
- * recorded. Until an oculant_init has succeeded in the process it returns 0
- * at once with OCULANT_ERR_NOT_INITIALISED, making no SDK call: no
- * completion could come. */
+ * block for up to twice it. Should that completion not come, the call fails
+ * with OCULANT_ERR_TIMEOUT without an enroll call, and the completion is
+ * taken as lost. When a close (oculant_cleanup, or oculant_init's own) ended
+ * that earlier enrollment, no stop is made: it waits for the completion the
+ * close caused, up to 2 s after the close whatever `timeout_sec` is, and
+ * then starts its own. A completion that comes later than these waits (one
+ * taken as lost) is taken for the next enrollment's: a camera that answers a
+ * stop or a close within them never meets this. Its SDK calls (the
+ * documents, that stop, the enroll call) take at most the call bound
+ * besides. 1 when every image of the mode was saved (ask
+ * oculant_image_path_*); 0 otherwise, with the code recorded. Until an oculant_init has succeeded in the
+ * process it returns 0 at once with OCULANT_ERR_NOT_INITIALISED, making no SDK call: no completion could
+ * come. */
 OCULANT_API int oculant_collect(oculant_reader* reader, int eye_mode, int timeout_sec);
 
 /* Called once when a capture started by oculant_collect_async ends:
