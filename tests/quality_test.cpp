@@ -209,7 +209,10 @@ std::vector<Malformed> MalformedFiles() {
         {"rle8", Built([](Bmp& b) { b.compression = 1; })},
         {"bitfields", Built([](Bmp& b) { b.compression = 3; })},
         {"two_planes", Built([](Bmp& b) { b.planes = 2; })},
+        // An entry is blue, green, red: each of them off the grey by one.
         {"non_grey_palette_entry", Patched([](Bytes& b) { b[14 + 40 + 4 * 200 + 1] ^= 1; })},
+        {"palette_entry_with_another_red", Patched([](Bytes& b) { b[14 + 40 + 4 * 200 + 2] ^= 1; })},
+        {"palette_entry_with_another_blue", Patched([](Bytes& b) { b[14 + 40 + 4 * 200] ^= 1; })},
         {"palette_of_257", Patched([](Bytes& b) { Put32(b, 46, 257); })},
         {"index_beyond_the_palette", Built([](Bmp& b) { b.colours = 15; })}, // indices go to 15
         {"zero_width", Patched([](Bytes& b) { Put32(b, 18, 0); })},
