@@ -309,7 +309,30 @@ struct EyeCase {
     const char* name;
     SySimEye eye;
     double irisCentreTolerance = 2;
+    // Changes the picture once drawn, where the simulator draws no such eye.
+    void (*retouch)(const SySimEye&, GreyImage&) = nullptr;
 };
+
+// The pupil's pixels at one flat grey, 0.7 of the iris's median: far enough
+// below the iris to pass for a pupil by contrast alone, but no near-infrared
+// pupil is so bright beside its iris.
+void RaisedPupil(const SySimEye& eye, GreyImage& image) {
+    const std::vector<sim::EyePart> parts = sim::EyeParts(eye);
+    std::vector<std::uint8_t> iris;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i] == sim::EyePart::Iris) {
+            iris.push_back(image.pixels[i]);
+        }
+    }
+    ASSERT_FALSE(iris.empty());
+    std::nth_element(iris.begin(), iris.begin() + static_cast<std::ptrdiff_t>(iris.size() / 2), iris.end());
+    const auto grey = static_cast<std::uint8_t>(std::lround(0.7 * iris[iris.size() / 2]));
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i] == sim::EyePart::Pupil) {
+            image.pixels[i] = grey;
+        }
+    }
+}
 
 void PrintTo(const EyeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -431,7 +454,10 @@ INSTANTIATE_TEST_SUITE_P(
 class NoEyeTest : public ::testing::TestWithParam<EyeCase> {};
 
 TEST_P(NoEyeTest, GivesNoEyeAndLeavesTheReport) {
-    const GreyImage image = Picture(GetParam().eye);
+    GreyImage image = Picture(GetParam().eye);
+    if (GetParam().retouch != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(GetParam().retouch(GetParam().eye, image));
+    }
     ASSERT_FALSE(image.pixels.empty());
     Report report;
     report.overall = 42;
@@ -465,7 +491,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   e.seed = 1234;
                               })},
                       EyeCase{"lids_shut_over_the_iris",
-                              Eye([](SySimEye& e) { e.upperLid = e.lowerLid = 50; })}),
+                              Eye([](SySimEye& e) { e.upperLid = e.lowerLid = 50; })},
+                      // The right eye: the left's ring around the raised
+                      // pupil is within 30 grey levels of it, NoEye by
+                      // contrast alone.
+                      EyeCase{"pupil_at_0_7_of_the_iris", sim::DefaultEye(false), 2, RaisedPupil}),
     [](const ::testing::TestParamInfo<EyeCase>& info) { return std::string(info.param.name); });
 
 TEST(IrisQualityTest, NoEyeInUniformOrTinyImages) {
