@@ -562,6 +562,36 @@ TEST(IrisQualityTest, NoiseNeitherSharpensNorBlursTheImage) {
     }
 }
 
+// Every other measure at or past its threshold, the score is the
+// sharpness's factor alone: 100 x sharpness / 50.
+TEST(IrisQualityTest, AnEyeShortOnlyOfSharpnessScoresTwiceItsSharpness) {
+    SySimEye eye = sim::DefaultEye(true);
+    // Large, centred, nothing over the iris: each factor but sharpness 1.
+    eye.pupilX = eye.irisX = 320;
+    eye.pupilY = eye.irisY = 240;
+    eye.pupilRadius = 55;
+    eye.irisRadius = 130;
+    eye.upperLid = eye.lowerLid = 0;
+    eye.lashes = 0;
+    eye.reflections = 0;
+    eye.blur = 25; // a sharpness of about 29
+    Report report;
+    ASSERT_EQ(Assess(Picture(eye), report), Outcome::Ok);
+    ASSERT_GE(report.usableIrisArea, 70);
+    ASSERT_GE(report.irisDiameter, 200);
+    ASSERT_GE(report.pupilIrisRatio, 20);
+    ASSERT_LE(report.pupilIrisRatio, 70);
+    ASSERT_GE(report.irisPupilConcentricity, 90);
+    ASSERT_GE(report.marginAdequacy, 80);
+    ASSERT_GE(report.greyScaleUtilisation, 6);
+    ASSERT_GE(report.irisPupilContrast, 30);
+    ASSERT_GE(report.irisScleraContrast, 5);
+    ASSERT_GE(report.pupilBoundaryCircularity, 50);
+    ASSERT_GE(report.sharpness, 25);
+    ASSERT_LE(report.sharpness, 45);
+    EXPECT_NEAR(report.overall, 2 * report.sharpness, 0.01);
+}
+
 TEST(IrisQualityTest, SharpnessIgnoresAGreyOffset) {
     SySimEye eye = sim::DefaultEye(true);
     eye.noise = 0;
