@@ -140,12 +140,15 @@ int Invoke(const trace::Call& call) {
     return Sykean_Stop();
 }
 
+// Calls 10 us apart, unless a call's own time says when it entered.
 std::string TraceText(std::vector<trace::Call> calls,
                       const std::vector<trace::Completion>& completions = {}) {
     std::string text = trace::HeaderLine("sim_replay_test");
     for (std::size_t n = 0; n < calls.size(); ++n) {
         calls[n].n = static_cast<long long>(n);
-        calls[n].t = static_cast<long long>(n) * 10;
+        if (calls[n].t == 0) {
+            calls[n].t = static_cast<long long>(n) * 10;
+        }
         calls[n].thread = 1;
         text += trace::CallLine(calls[n]);
     }
@@ -464,6 +467,41 @@ TEST_F(ReplayTest, ACompletionWaitsForTheCallRecordedBeforeIt) {
     EXPECT_EQ(delivered[0].status, -4);
     // As long after the stop as in the recording.
     EXPECT_GE(Microseconds(delivered[0].at - stop), 5000);
+}
+
+TEST_F(ReplayTest, ACompletionsDelayCountsFromItsEnrollCallNotFromTheTracesStart) {
+    // Recorded: the init took a second, the enroll call came after it, the
+    // stop 400 ms after that, and the completion 500 ms after the enroll
+    // call. The replay's host stops at once: the completion still waits for
+    // its 500 ms from the enroll call, and is not due already, half a second
+    // after the trace's start.
+    trace::Call init = C("Sykean_InitIris", {I(0), T("")}, 1, 1000000);
+    trace::Call handler = C("Sykean_SetEnrollSingleCallBack", {H(true)});
+    handler.t = 1000000;
+    trace::Call enroll = C("Sykean_EnrollLeftIris", {T("1")});
+    enroll.t = 1000010;
+    trace::Call stop = C("Sykean_Stop", {});
+    stop.t = 1400010;
+    trace::Completion stopped;
+    stopped.enroll = 2;
+    stopped.after = 3;
+    stopped.status = -4;
+    stopped.delay = 500000;
+    stopped.t = 1500010;
+    const fs::path file = TraceFolder() / "from the enroll call.jsonl";
+    WriteBytes(file, TraceText({init, handler, enroll, stop}, {stopped}));
+    ASSERT_EQ(SySim_Replay(Utf8(file).c_str()), 1);
+    const Clock::time_point start = Clock::now();
+    ASSERT_EQ(Sykean_InitIris(0, ""), 1);
+    ASSERT_EQ(Sykean_SetEnrollSingleCallBack(OnSingle), 1);
+    const Clock::time_point enrollEntry = Clock::now();
+    ASSERT_EQ(Sykean_EnrollLeftIris("1"), 1);
+    ASSERT_EQ(Sykean_Stop(), 1);
+    ASSERT_GE(Microseconds(enrollEntry - start), init.duration) << "the init is replayed as long as it took";
+    const std::vector<Delivered> delivered = WaitForCompletions(1);
+    ASSERT_EQ(delivered.size(), 1U);
+    EXPECT_EQ(delivered[0].status, -4);
+    EXPECT_GE(Microseconds(delivered[0].at - enrollEntry), stopped.delay);
 }
 
 TEST_F(ReplayTest, AResetEndsTheReplayAndTheWaitOfACallInIt) {
