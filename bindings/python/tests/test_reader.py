@@ -48,6 +48,9 @@ SYSIM_STATUS_STOPPED = -4
 # the library may give the call up: far below the default bound.
 HELD_BOUND_MS = 500
 BOUND_MARGIN_MS = 3000
+# How long a cancelled capture may take to end: far more than its stop
+# takes, far less than the capture's own time-out.
+CANCELLED_END_SEC = 10
 
 
 class SySimArg(ctypes.Structure):
@@ -960,6 +963,22 @@ def test_collect_async_leaves_the_event_loop_running_while_the_camera_holds_the_
     assert asyncio.run(main()) == (LEFT, RIGHT)
 
 
+async def cancelled_capture_ended(capture, reader):
+    """What the cancelled `capture` ends with, awaited at most
+    CANCELLED_END_SEC. Past that no stop has ended it: the test stops the
+    camera itself and fails, so that the failure names the test now rather
+    than the capture waiting out its own time-out and the run its own."""
+    finished, _ = await asyncio.wait({capture}, timeout=CANCELLED_END_SEC)
+    if not finished:
+        try:
+            reader.stop()
+        except oculant.OculantError:
+            pass
+        await asyncio.wait({capture}, timeout=30)
+        pytest.fail("the cancelled capture had not ended %d s after its cancellation" % CANCELLED_END_SEC)
+    return capture.result()
+
+
 def test_cancelling_collect_async_stops_the_camera_and_the_reader_captures_again(reader, camera):
     reader.init()
     camera.SetCompletion(SYSIM_COMPLETION_ASYNC, 60000)
@@ -971,7 +990,7 @@ def test_cancelling_collect_async_stops_the_camera_and_the_reader_captures_again
         assert await loop.run_in_executor(None, camera.wait_for_call, "Sykean_EnrollBothIris", start)
         capture.cancel()
         with pytest.raises(asyncio.CancelledError):
-            await capture
+            await cancelled_capture_ended(capture, reader)
         # The stop runs off the loop; the stopped capture then ends by itself.
         assert await loop.run_in_executor(None, camera.wait_for_call, "Sykean_Stop", start)
 
@@ -1152,7 +1171,7 @@ def test_a_cancelled_collect_async_ends_before_the_cancellation_is_raised_and_st
                 await asyncio.sleep(0.001)  # polling the record, the loop running on
             capture.cancel()
             with pytest.raises(asyncio.CancelledError):
-                await capture
+                await cancelled_capture_ended(capture, reader)
             camera.SetCompletion(SYSIM_COMPLETION_ASYNC, 50)
             return await reader.collect_async(oculant.EYE_LEFT, 20)
         finally:
