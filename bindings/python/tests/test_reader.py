@@ -1000,6 +1000,41 @@ def test_cancelling_collect_async_stops_the_camera_and_the_reader_captures_again
     assert collect_by_asyncio(reader, oculant.EYE_LEFT, 5) == (LEFT, None)
 
 
+def test_a_collect_async_cancelled_once_its_capture_ended_makes_no_stop(reader, camera):
+    reader.init()
+    start = camera.CallCount()
+
+    async def main():
+        loop = asyncio.get_running_loop()
+        # The capture's end reaches the loop through this call, made once
+        # the capture has ended.
+        told = threading.Event()
+        call_soon_threadsafe = loop.call_soon_threadsafe
+
+        def noting(*args, **kwargs):
+            handle = call_soon_threadsafe(*args, **kwargs)
+            told.set()
+            return handle
+
+        loop.call_soon_threadsafe = noting
+        capture = asyncio.ensure_future(reader.collect_async(oculant.EYE_BOTH, 20))
+        await asyncio.sleep(0)  # the capture's first step: it starts
+        # The loop held while the capture's `done` comes: the cancellation
+        # then meets a capture that has ended, its outcome not yet taken.
+        assert told.wait(30), "the capture's done never came"
+        capture.cancel()
+        return await cancelled_capture_ended(capture, reader)
+
+    assert asyncio.run(main()) == (LEFT, RIGHT)
+    # A stop, were one made, would come from the binding's stopping thread.
+    for thread in threading.enumerate():
+        if thread.name == "oculant-stop":
+            thread.join(30)
+    names = [name for name, _ in camera.calls(start)]
+    assert "Sykean_EnrollBothIris" in names
+    assert "Sykean_Stop" not in names[names.index("Sykean_EnrollBothIris") :], names
+
+
 # A cancellation whose stop the camera refuses: the capture goes on as the
 # camera scripts it, and ends as itself, not as a cancellation.
 @pytest.mark.parametrize(
