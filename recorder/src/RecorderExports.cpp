@@ -11,27 +11,15 @@
 #include "oculant_version.h"
 
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 namespace recorder = oculant::recorder;
 using recorder::platform::NativePath;
-
-template <class Function>
-bool Find(void* library, const char* name, Function& function, std::string& missing) {
-    void* address = recorder::platform::FindSymbol(library, name);
-    if (address == nullptr) {
-        missing += missing.empty() ? name : std::string(", ") + name;
-        return false;
-    }
-    static_assert(sizeof(function) == sizeof(address), "a function pointer is an address");
-    std::memcpy(&function, &address, sizeof function);
-    return true;
-}
 
 void Complain(const std::string& why) {
     const std::string line = "SyUIris.dll (oculant-recorder): " + why + "\n";
@@ -63,19 +51,14 @@ std::optional<recorder::Sdk> LoadReal(std::string& why) {
         return std::nullopt;
     }
     recorder::Sdk real;
-    std::string missing;
-    Find(library, "Sykean_InitIris", real.InitIris, missing);
-    Find(library, "Sykean_CloseIris", real.CloseIris, missing);
-    Find(library, "Sykean_SetCameraParams", real.SetCameraParams, missing);
-    Find(library, "Sykean_SetIrisParams", real.SetIrisParams, missing);
-    Find(library, "Sykean_EnrollLeftIris", real.EnrollLeftIris, missing);
-    Find(library, "Sykean_EnrollRightIris", real.EnrollRightIris, missing);
-    Find(library, "Sykean_EnrollBothIris", real.EnrollBothIris, missing);
-    Find(library, "Sykean_SetEnrollBothCallBack", real.SetEnrollBothCallBack, missing);
-    Find(library, "Sykean_SetEnrollSingleCallBack", real.SetEnrollSingleCallBack, missing);
-    Find(library, "Sykean_Stop", real.Stop, missing);
+    const std::vector<std::string> missing = Oculant::sdk::FillTable(
+        real, [library](const char* name) { return recorder::platform::FindSymbol(library, name); });
     if (!missing.empty()) {
-        why = "the real SDK " + shown + " lacks " + missing;
+        std::string names;
+        for (const std::string& name : missing) {
+            names += names.empty() ? name : ", " + name;
+        }
+        why = "the real SDK " + shown + " lacks " + names;
         return std::nullopt;
     }
     // The recorder itself under the real one's name would forward to itself

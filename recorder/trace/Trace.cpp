@@ -21,18 +21,16 @@ struct Signature {
 };
 
 const std::vector<Signature>& Signatures() {
-    static const std::vector<Signature> signatures = {
-        {"Sykean_InitIris", {ArgKind::Int, ArgKind::Text}},
-        {"Sykean_CloseIris", {}},
-        {"Sykean_SetCameraParams", {ArgKind::Int, ArgKind::Text}},
-        {"Sykean_SetIrisParams", {ArgKind::Text}},
-        {"Sykean_EnrollLeftIris", {ArgKind::Text}},
-        {"Sykean_EnrollRightIris", {ArgKind::Text}},
-        {"Sykean_EnrollBothIris", {ArgKind::Text}},
-        {"Sykean_SetEnrollBothCallBack", {ArgKind::Handler}},
-        {"Sykean_SetEnrollSingleCallBack", {ArgKind::Handler}},
-        {"Sykean_Stop", {}},
-    };
+    // The list's kinds, as ArgKind values in braces.
+    constexpr ArgKind Int = ArgKind::Int;
+    constexpr ArgKind Text = ArgKind::Text;
+    constexpr ArgKind Handler = ArgKind::Handler;
+#define OCULANT_TRACE_BRACED(...)                                                                            \
+    { __VA_ARGS__ }
+#define OCULANT_TRACE_SIGNATURE(Name, Kinds) {OCULANT_SDK_EXPORTED_NAME(Name), OCULANT_TRACE_BRACED Kinds},
+    static const std::vector<Signature> signatures = {OCULANT_SDK_OPERATIONS(OCULANT_TRACE_SIGNATURE)};
+#undef OCULANT_TRACE_SIGNATURE
+#undef OCULANT_TRACE_BRACED
     return signatures;
 }
 

@@ -4,6 +4,8 @@
 #ifndef OCULANT_TRACE_TRACE_H
 #define OCULANT_TRACE_TRACE_H
 
+#include "SdkOperations.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,16 +24,9 @@ constexpr long long kMaxImageSize = 64LL * 1024 * 1024;
 // What the iris document's client key is written as.
 constexpr const char* kRedacted = "<redacted>";
 // The SDK's ten operations, by their exported names.
-constexpr const char* kOperations[] = {"Sykean_InitIris",
-                                       "Sykean_CloseIris",
-                                       "Sykean_SetCameraParams",
-                                       "Sykean_SetIrisParams",
-                                       "Sykean_EnrollLeftIris",
-                                       "Sykean_EnrollRightIris",
-                                       "Sykean_EnrollBothIris",
-                                       "Sykean_SetEnrollBothCallBack",
-                                       "Sykean_SetEnrollSingleCallBack",
-                                       "Sykean_Stop"};
+#define OCULANT_TRACE_OPERATION(Name, Kinds) OCULANT_SDK_EXPORTED_NAME(Name),
+constexpr const char* kOperations[] = {OCULANT_SDK_OPERATIONS(OCULANT_TRACE_OPERATION)};
+#undef OCULANT_TRACE_OPERATION
 
 enum class ArgKind { Int, Text, Handler };
 

@@ -13,7 +13,9 @@ using Clock = RunState::Clock;
 // Calls given up and still inside the SDK, the stops among them: the
 // process's, as the SDK is. Atomics with nothing to destroy, so a thread
 // still inside the SDK at the process's exit finds them intact.
-constexpr int kOperations = static_cast<int>(Operation::Stop) + 1;
+#define OCULANT_SDK_COUNT(Name, Kinds) +1
+constexpr int kOperations = 0 OCULANT_SDK_OPERATIONS(OCULANT_SDK_COUNT);
+#undef OCULANT_SDK_COUNT
 std::atomic<int> g_stuckCalls{0};
 std::atomic<int> g_stuckOf[kOperations] = {}; // of each operation
 std::atomic<Operation> g_latestStuck{Operation::InitIris};
@@ -35,26 +37,11 @@ void ReleaseStuck(Operation operation) {
 
 const char* NameOf(Operation operation) {
     switch (operation) {
-    case Operation::InitIris:
-        return "Sykean_InitIris";
-    case Operation::CloseIris:
-        return "Sykean_CloseIris";
-    case Operation::SetCameraParams:
-        return "Sykean_SetCameraParams";
-    case Operation::SetIrisParams:
-        return "Sykean_SetIrisParams";
-    case Operation::EnrollLeftIris:
-        return "Sykean_EnrollLeftIris";
-    case Operation::EnrollRightIris:
-        return "Sykean_EnrollRightIris";
-    case Operation::EnrollBothIris:
-        return "Sykean_EnrollBothIris";
-    case Operation::SetEnrollBothCallBack:
-        return "Sykean_SetEnrollBothCallBack";
-    case Operation::SetEnrollSingleCallBack:
-        return "Sykean_SetEnrollSingleCallBack";
-    case Operation::Stop:
-        return "Sykean_Stop";
+#define OCULANT_SDK_OPERATION_NAME(Name, Kinds)                                                              \
+    case Operation::Name:                                                                                    \
+        return OCULANT_SDK_EXPORTED_NAME(Name);
+        OCULANT_SDK_OPERATIONS(OCULANT_SDK_OPERATION_NAME)
+#undef OCULANT_SDK_OPERATION_NAME
     }
     return "";
 }

@@ -7,6 +7,7 @@
 #ifndef OCULANT_SDK_BOUNDEDRUN_H
 #define OCULANT_SDK_BOUNDEDRUN_H
 
+#include "SdkOperations.h"
 #include "SyUIris.h"
 
 #include <chrono>
@@ -23,16 +24,9 @@ namespace sdk {
 
 // The SDK's ten operations.
 enum class Operation {
-    InitIris,
-    CloseIris,
-    SetCameraParams,
-    SetIrisParams,
-    EnrollLeftIris,
-    EnrollRightIris,
-    EnrollBothIris,
-    SetEnrollBothCallBack,
-    SetEnrollSingleCallBack,
-    Stop,
+#define OCULANT_SDK_OPERATION_ENUM(Name, Kinds) Name,
+    OCULANT_SDK_OPERATIONS(OCULANT_SDK_OPERATION_ENUM)
+#undef OCULANT_SDK_OPERATION_ENUM
 };
 
 // Its name as the SDK exports it, "Sykean_EnrollBothIris": static text.

@@ -4,22 +4,42 @@
 #ifndef OCULANT_SDK_SDKTABLE_H
 #define OCULANT_SDK_SDKTABLE_H
 
+#include "SdkOperations.h"
 #include "SyUIris.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace Oculant::sdk {
 
 struct SdkTable {
-    decltype(&Sykean_InitIris) InitIris = nullptr;
-    decltype(&Sykean_CloseIris) CloseIris = nullptr;
-    decltype(&Sykean_SetCameraParams) SetCameraParams = nullptr;
-    decltype(&Sykean_SetIrisParams) SetIrisParams = nullptr;
-    decltype(&Sykean_EnrollLeftIris) EnrollLeftIris = nullptr;
-    decltype(&Sykean_EnrollRightIris) EnrollRightIris = nullptr;
-    decltype(&Sykean_EnrollBothIris) EnrollBothIris = nullptr;
-    decltype(&Sykean_SetEnrollBothCallBack) SetEnrollBothCallBack = nullptr;
-    decltype(&Sykean_SetEnrollSingleCallBack) SetEnrollSingleCallBack = nullptr;
-    decltype(&Sykean_Stop) Stop = nullptr;
+#define OCULANT_SDK_TABLE_FIELD(Name, Kinds) decltype(&Sykean_##Name) Name = nullptr;
+    OCULANT_SDK_OPERATIONS(OCULANT_SDK_TABLE_FIELD)
+#undef OCULANT_SDK_TABLE_FIELD
 };
+
+// Fills `table` with each operation's address as `find(name)` gives it (null
+// when the library lacks it); the exported names of those it lacks, in the
+// list's order.
+template <class Find> std::vector<std::string> FillTable(SdkTable& table, Find find) {
+    std::vector<std::string> missing;
+    const auto fill = [&missing, &find](const char* name, auto& function) {
+        void* address = find(name);
+        if (address == nullptr) {
+            missing.emplace_back(name);
+            return;
+        }
+        // The usual way from a symbol's address to its function: both are
+        // the same size on every system these programs run on.
+        static_assert(sizeof(function) == sizeof(address), "a function pointer is an address");
+        std::memcpy(&function, &address, sizeof function);
+    };
+#define OCULANT_SDK_TABLE_FILL(Name, Kinds) fill(OCULANT_SDK_EXPORTED_NAME(Name), table.Name);
+    OCULANT_SDK_OPERATIONS(OCULANT_SDK_TABLE_FILL)
+#undef OCULANT_SDK_TABLE_FILL
+    return missing;
+}
 
 } // namespace Oculant::sdk
 
