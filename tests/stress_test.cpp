@@ -535,9 +535,12 @@ TEST_F(StressTest, CapturesAtRandomMomentsWithStopsAndReadsOnOtherThreads) {
 
         owed = After(s, owed, r);
         ASSERT_NO_FATAL_FAILURE(WaitOutAGivenUpCompletion(s, r, where));
-        if (DrawAClose(random, owed.Any() || SySim_WaitIdle(0) == 0)) {
+        // The first capture that leaves one owed is always closed after, so
+        // that even a short run closes one.
+        const bool owing = owed.Any() || SySim_WaitIdle(0) == 0;
+        if (DrawAClose(random, owing) || (owing && tally.closedOwing == 0)) {
             ASSERT_NO_FATAL_FAILURE(CloseAndInitAgain(where));
-            owed.closed = owed.closed || owed.Any() || SySim_WaitIdle(0) == 0;
+            owed.closed = owed.closed || owing;
             tally.closedOwing += owed.closed;
         }
     }

@@ -14,6 +14,7 @@
 namespace Oculant::sdk {
 
 struct SdkTable {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a member's name, which no parentheses may enclose
 #define OCULANT_SDK_TABLE_FIELD(Name, Kinds) decltype(&Sykean_##Name) Name = nullptr;
     OCULANT_SDK_OPERATIONS(OCULANT_SDK_TABLE_FIELD)
 #undef OCULANT_SDK_TABLE_FIELD
