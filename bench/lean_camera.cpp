@@ -1,6 +1,6 @@
 #include "lean_camera.h"
 
-#include "operator/ImageDir.h"
+#include "common/ImageDir.h"
 #include "platform/platform.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "Runner.h"
 
-#include "operator/ImageDir.h"
+#include "common/ImageDir.h"
 #include "params/ParamDocuments.h"
 
 #include <filesystem>

@@ -1,5 +1,5 @@
 // Where the images are looked for, and how they are checked.
-#include "operator/ImageDir.h"
+#include "common/ImageDir.h"
 #include "operator_access.h"
 #include "platform/platform.h"
 #include "test_support.h"

@@ -2,8 +2,8 @@
 #ifndef OCULANT_TESTS_OPERATOR_ACCESS_H
 #define OCULANT_TESTS_OPERATOR_ACCESS_H
 
+#include "common/ImageDir.h"
 #include "operator/C308Operator.h"
-#include "operator/ImageDir.h"
 
 #include <string>
 

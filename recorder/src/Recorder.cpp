@@ -1,7 +1,7 @@
 #include "Recorder.h"
 
 #include "RecorderPlatform.h"
-#include "operator/ImageDir.h"
+#include "common/ImageDir.h"
 #include "trace/Trace.h"
 
 #include <atomic>

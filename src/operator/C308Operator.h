@@ -7,9 +7,9 @@
 #include "CallError.h"
 #include "CaptureStops.h"
 #include "EnrollmentLedger.h"
-#include "ImageDir.h"
 #include "Oculant.h"
 #include "Registration.h"
+#include "common/ImageDir.h"
 #include "platform/platform.h"
 #include "sdk/BoundedRun.h"
 

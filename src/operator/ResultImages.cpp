@@ -1,7 +1,7 @@
 // The operator's part in the images: where they are for this host, and
 // which of them a finished enrollment hands back.
 #include "C308Operator.h"
-#include "ImageDir.h"
+#include "common/ImageDir.h"
 #include "platform/platform.h"
 
 namespace Oculant {

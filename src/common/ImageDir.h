@@ -1,6 +1,6 @@
 // Where the SDK saves an enrollment's images.
-#ifndef OCULANT_OPERATOR_IMAGEDIR_H
-#define OCULANT_OPERATOR_IMAGEDIR_H
+#ifndef OCULANT_COMMON_IMAGEDIR_H
+#define OCULANT_COMMON_IMAGEDIR_H
 
 #include "platform/platform.h"
 
@@ -24,4 +24,4 @@ bool ImageFileSaved(const platform::NativePath& path);
 
 } // namespace Oculant
 
-#endif // OCULANT_OPERATOR_IMAGEDIR_H
+#endif // OCULANT_COMMON_IMAGEDIR_H

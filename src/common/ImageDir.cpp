@@ -1,7 +1,7 @@
 // The images folder beside an executable, and whether an image saved there
 // is present: shared by the library and the probe, which predicts the same
 // paths.
-#include "ImageDir.h"
+#include "common/ImageDir.h"
 
 #include <fstream>
 
