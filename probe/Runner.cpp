@@ -258,11 +258,7 @@ template <class Make> std::optional<Scenario> EndedAfterAMoment(Make make) {
 
 // One enrollment, ended after a moment by a stop or a close.
 void Runner::EndedEarly(std::optional<Scenario>& into, Eye eye, const char* endCall) {
-    std::optional<Scenario> scenario =
-        EndedAfterAMoment([&](Clock::duration moment) { return EndedAfter(moment, eye, endCall); });
-    if (scenario) {
-        into = scenario;
-    }
+    into = EndedAfterAMoment([&](Clock::duration moment) { return EndedAfter(moment, eye, endCall); });
 }
 
 std::optional<Scenario> Runner::EndedAfter(Clock::duration moment, Eye eye, const char* endCall) {
@@ -302,11 +298,8 @@ void Runner::Refused() {
 // A left enrollment and at once a both-eye one, ended by a close; the
 // handlers tell their completions apart.
 void Runner::BackToBack() {
-    std::optional<Scenario> scenario =
+    m_seen.backToBack =
         EndedAfterAMoment([this](Clock::duration moment) { return BackToBackEndedAfter(moment); });
-    if (scenario) {
-        m_seen.backToBack = scenario;
-    }
 }
 
 std::optional<Scenario> Runner::BackToBackEndedAfter(Clock::duration moment) {
