@@ -24,7 +24,7 @@ constexpr long long kMaxImageSize = 64LL * 1024 * 1024;
 // What the iris document's client key is written as.
 constexpr const char* kRedacted = "<redacted>";
 // The SDK's ten operations, by their exported names.
-#define OCULANT_TRACE_OPERATION(Name, Kinds) OCULANT_SDK_EXPORTED_NAME(Name),
+#define OCULANT_TRACE_OPERATION(Name, Parameters, Arguments, Kinds) OCULANT_SDK_EXPORTED_NAME(Name),
 constexpr const char* kOperations[] = {OCULANT_SDK_OPERATIONS(OCULANT_TRACE_OPERATION)};
 #undef OCULANT_TRACE_OPERATION
 

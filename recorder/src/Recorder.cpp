@@ -287,10 +287,11 @@ template <bool kBoth> int Register(const char* op, Sykean_EnrollCallBack handler
 } // namespace
 
 bool Complete(const Sdk& sdk) {
-    return sdk.InitIris != nullptr && sdk.CloseIris != nullptr && sdk.SetCameraParams != nullptr &&
-           sdk.SetIrisParams != nullptr && sdk.EnrollLeftIris != nullptr && sdk.EnrollRightIris != nullptr &&
-           sdk.EnrollBothIris != nullptr && sdk.SetEnrollBothCallBack != nullptr &&
-           sdk.SetEnrollSingleCallBack != nullptr && sdk.Stop != nullptr;
+    bool complete = true;
+#define OCULANT_RECORDER_SET(Name, Parameters, Arguments, Kinds) complete = complete && sdk.Name != nullptr;
+    OCULANT_SDK_OPERATIONS(OCULANT_RECORDER_SET)
+#undef OCULANT_RECORDER_SET
+    return complete;
 }
 
 bool Start(const Sdk& real, const Options& options, std::string& error) {
@@ -384,16 +385,9 @@ int Stop() {
 
 Sdk Operations() {
     Sdk sdk;
-    sdk.InitIris = &InitIris;
-    sdk.CloseIris = &CloseIris;
-    sdk.SetCameraParams = &SetCameraParams;
-    sdk.SetIrisParams = &SetIrisParams;
-    sdk.EnrollLeftIris = &EnrollLeftIris;
-    sdk.EnrollRightIris = &EnrollRightIris;
-    sdk.EnrollBothIris = &EnrollBothIris;
-    sdk.SetEnrollBothCallBack = &SetEnrollBothCallBack;
-    sdk.SetEnrollSingleCallBack = &SetEnrollSingleCallBack;
-    sdk.Stop = &Stop;
+#define OCULANT_RECORDER_ENTRY(Name, Parameters, Arguments, Kinds) sdk.Name = &Name;
+    OCULANT_SDK_OPERATIONS(OCULANT_RECORDER_ENTRY)
+#undef OCULANT_RECORDER_ENTRY
     return sdk;
 }
 

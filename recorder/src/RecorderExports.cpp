@@ -110,31 +110,10 @@ bool Ready() {
 
 extern "C" {
 
-SYUIRIS_API int Sykean_InitIris(long value, const char* options) {
-    return Ready() ? recorder::InitIris(value, options) : recorder::kNoRealSdk;
-}
-SYUIRIS_API int Sykean_CloseIris(void) { return Ready() ? recorder::CloseIris() : recorder::kNoRealSdk; }
-SYUIRIS_API int Sykean_SetCameraParams(int reserved, const char* json) {
-    return Ready() ? recorder::SetCameraParams(reserved, json) : recorder::kNoRealSdk;
-}
-SYUIRIS_API int Sykean_SetIrisParams(const char* json) {
-    return Ready() ? recorder::SetIrisParams(json) : recorder::kNoRealSdk;
-}
-SYUIRIS_API int Sykean_EnrollLeftIris(const char* enrollId) {
-    return Ready() ? recorder::EnrollLeftIris(enrollId) : recorder::kNoRealSdk;
-}
-SYUIRIS_API int Sykean_EnrollRightIris(const char* enrollId) {
-    return Ready() ? recorder::EnrollRightIris(enrollId) : recorder::kNoRealSdk;
-}
-SYUIRIS_API int Sykean_EnrollBothIris(const char* enrollId) {
-    return Ready() ? recorder::EnrollBothIris(enrollId) : recorder::kNoRealSdk;
-}
-SYUIRIS_API int Sykean_SetEnrollBothCallBack(Sykean_EnrollCallBack handler) {
-    return Ready() ? recorder::SetEnrollBothCallBack(handler) : recorder::kNoRealSdk;
-}
-SYUIRIS_API int Sykean_SetEnrollSingleCallBack(Sykean_EnrollCallBack handler) {
-    return Ready() ? recorder::SetEnrollSingleCallBack(handler) : recorder::kNoRealSdk;
-}
-SYUIRIS_API int Sykean_Stop(void) { return Ready() ? recorder::Stop() : recorder::kNoRealSdk; }
+// Each operation records through the core's of the same name.
+#define RECORDER_EXPORT(Name, Parameters, Arguments, Kinds)                                                  \
+    SYUIRIS_API int Sykean_##Name Parameters { return Ready() ? recorder::Name Arguments : recorder::kNoRealSdk; }
+OCULANT_SDK_OPERATIONS(RECORDER_EXPORT)
+#undef RECORDER_EXPORT
 
 } // extern "C"

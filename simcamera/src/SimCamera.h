@@ -49,8 +49,11 @@ class SimCamera {
     int CloseIris();
     int SetCameraParams(int reserved, const char* json);
     int SetIrisParams(const char* json);
-    int Enroll(Eyes eyes, const char* enrollId);
-    int SetHandler(bool both, Sykean_EnrollCallBack handler);
+    int EnrollLeftIris(const char* enrollId) { return Enroll(Eyes::Left, enrollId); }
+    int EnrollRightIris(const char* enrollId) { return Enroll(Eyes::Right, enrollId); }
+    int EnrollBothIris(const char* enrollId) { return Enroll(Eyes::Both, enrollId); }
+    int SetEnrollBothCallBack(Sykean_EnrollCallBack handler) { return SetHandler(true, handler); }
+    int SetEnrollSingleCallBack(Sykean_EnrollCallBack handler) { return SetHandler(false, handler); }
     int Stop();
 
     void Reset();
@@ -74,6 +77,9 @@ class SimCamera {
     bool WaitIdle(int timeoutMs);
 
   private:
+    // The enroll calls' and the handlers' registrations' common parts.
+    int Enroll(Eyes eyes, const char* enrollId);
+    int SetHandler(bool both, Sykean_EnrollCallBack handler);
     struct Pending {
         Eyes eyes = Eyes::Both;
         std::chrono::steady_clock::time_point due;

@@ -1,7 +1,9 @@
-// The exported C functions: the SDK's ten operations and the control API.
+// The exported C functions: the SDK's ten operations, from their one list,
+// and the control API.
 #include "SimCamera.h"
 #include "SimEye.h"
 #include "SimPlatform.h"
+#include "SdkTable.h"
 
 namespace {
 sim::SimCamera& Camera() { return sim::SimCamera::Instance(); }
@@ -9,20 +11,11 @@ sim::SimCamera& Camera() { return sim::SimCamera::Instance(); }
 
 extern "C" {
 
-int Sykean_InitIris(long value, const char* options) { return Camera().InitIris(value, options); }
-int Sykean_CloseIris(void) { return Camera().CloseIris(); }
-int Sykean_SetCameraParams(int reserved, const char* json) {
-    return Camera().SetCameraParams(reserved, json);
-}
-int Sykean_SetIrisParams(const char* json) { return Camera().SetIrisParams(json); }
-int Sykean_EnrollLeftIris(const char* enrollId) { return Camera().Enroll(sim::Eyes::Left, enrollId); }
-int Sykean_EnrollRightIris(const char* enrollId) { return Camera().Enroll(sim::Eyes::Right, enrollId); }
-int Sykean_EnrollBothIris(const char* enrollId) { return Camera().Enroll(sim::Eyes::Both, enrollId); }
-int Sykean_SetEnrollBothCallBack(Sykean_EnrollCallBack handler) { return Camera().SetHandler(true, handler); }
-int Sykean_SetEnrollSingleCallBack(Sykean_EnrollCallBack handler) {
-    return Camera().SetHandler(false, handler);
-}
-int Sykean_Stop(void) { return Camera().Stop(); }
+// Each operation is the camera's member of the same name.
+#define SIM_EXPORT(Name, Parameters, Arguments, Kinds)                                                       \
+    int Sykean_##Name Parameters { return Camera().Name Arguments; }
+OCULANT_SDK_OPERATIONS(SIM_EXPORT)
+#undef SIM_EXPORT
 
 void SySim_Reset(void) { Camera().Reset(); }
 

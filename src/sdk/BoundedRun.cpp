@@ -14,7 +14,7 @@ using Clock = RunState::Clock;
 // Calls given up and still inside the SDK, the stops among them: the
 // process's, as the SDK is. Atomics with nothing to destroy, so a thread
 // still inside the SDK at the process's exit finds them intact.
-#define OCULANT_SDK_OPERATION_VALUE(Name, Kinds) Operation::Name,
+#define OCULANT_SDK_OPERATION_VALUE(Name, Parameters, Arguments, Kinds) Operation::Name,
 constexpr Operation kEveryOperation[] = {OCULANT_SDK_OPERATIONS(OCULANT_SDK_OPERATION_VALUE)};
 #undef OCULANT_SDK_OPERATION_VALUE
 constexpr int kOperations = static_cast<int>(std::size(kEveryOperation));
@@ -39,7 +39,7 @@ void ReleaseStuck(Operation operation) {
 
 const char* NameOf(Operation operation) {
     switch (operation) {
-#define OCULANT_SDK_OPERATION_NAME(Name, Kinds)                                                              \
+#define OCULANT_SDK_OPERATION_NAME(Name, Parameters, Arguments, Kinds)                                                              \
     case Operation::Name:                                                                                    \
         return OCULANT_SDK_EXPORTED_NAME(Name);
         OCULANT_SDK_OPERATIONS(OCULANT_SDK_OPERATION_NAME)

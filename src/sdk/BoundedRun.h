@@ -24,7 +24,7 @@ namespace sdk {
 
 // The SDK's ten operations.
 enum class Operation {
-#define OCULANT_SDK_OPERATION_ENUM(Name, Kinds) Name,
+#define OCULANT_SDK_OPERATION_ENUM(Name, Parameters, Arguments, Kinds) Name,
     OCULANT_SDK_OPERATIONS(OCULANT_SDK_OPERATION_ENUM)
 #undef OCULANT_SDK_OPERATION_ENUM
 };

@@ -9,16 +9,24 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Oculant::sdk {
 
 struct SdkTable {
 // NOLINTNEXTLINE(bugprone-macro-parentheses): a member's name, which no parentheses may enclose
-#define OCULANT_SDK_TABLE_FIELD(Name, Kinds) decltype(&Sykean_##Name) Name = nullptr;
+#define OCULANT_SDK_TABLE_FIELD(Name, Parameters, Arguments, Kinds) decltype(&Sykean_##Name) Name = nullptr;
     OCULANT_SDK_OPERATIONS(OCULANT_SDK_TABLE_FIELD)
 #undef OCULANT_SDK_TABLE_FIELD
 };
+
+// Each entry of the list has the signature SyUIris.h declares.
+#define OCULANT_SDK_TABLE_CHECK(Name, Parameters, Arguments, Kinds)                                          \
+    static_assert(std::is_same_v<decltype(&Sykean_##Name), int(*) Parameters>,                              \
+                  "Sykean_" #Name ": the list's parameters are not SyUIris.h's");
+OCULANT_SDK_OPERATIONS(OCULANT_SDK_TABLE_CHECK)
+#undef OCULANT_SDK_TABLE_CHECK
 
 // Fills `table` with each operation's address as `find(name)` gives it (null
 // when the library lacks it); the exported names of those it lacks, in the
@@ -36,7 +44,7 @@ template <class Find> std::vector<std::string> FillTable(SdkTable& table, Find f
         static_assert(sizeof(function) == sizeof(address), "a function pointer is an address");
         std::memcpy(&function, &address, sizeof function);
     };
-#define OCULANT_SDK_TABLE_FILL(Name, Kinds) fill(OCULANT_SDK_EXPORTED_NAME(Name), table.Name);
+#define OCULANT_SDK_TABLE_FILL(Name, Parameters, Arguments, Kinds) fill(OCULANT_SDK_EXPORTED_NAME(Name), table.Name);
     OCULANT_SDK_OPERATIONS(OCULANT_SDK_TABLE_FILL)
 #undef OCULANT_SDK_TABLE_FILL
     return missing;
