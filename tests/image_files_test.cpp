@@ -110,7 +110,7 @@ TEST_F(OperatorTest, ImagesFolderOfTheRunningExecutable) {
     EXPECT_EQ(C308OperatorAccess::NativeImageDir(op), (ImagesFolder() / "").native());
 }
 
-// FillResultPaths against a scripted image check that records what it was
+// CheckImages against a scripted image check that records what it was
 // asked, so the order and the skipped check are visible.
 std::vector<Oculant::platform::NativePath> g_checked;
 Oculant::platform::NativePath g_failing; // the name of the one image that fails its check, if any
@@ -133,23 +133,26 @@ void PrintTo(const FillCase& c, std::ostream* os) {
     *os << "eye mode " << c.eyeMode << ", failing '" << c.failing << "'";
 }
 
-class FillResultPathsTest : public OperatorTest, public ::testing::WithParamInterface<FillCase> {};
+class CheckImagesTest : public OperatorTest, public ::testing::WithParamInterface<FillCase> {};
 
-TEST_P(FillResultPathsTest, StoresThePathsOfItsModeAndRecordsAFailedCheck) {
+TEST_P(CheckImagesTest, ChecksTheImagesOfItsEyeAndRecordsAFailedCheck) {
     const FillCase c = GetParam();
     const std::string dir = R"(C:\Tools\images\)";
     const std::string left = dir + Oculant::kLeftImageName;
     const std::string right = dir + Oculant::kRightImageName;
     C308OperatorAccess::SetImageDir(op, dir);
-    C308OperatorAccess::SetEyeMode(op, c.eyeMode);
     C308OperatorAccess::RecordError(op, 7);
     g_checked.clear();
     g_failing = Oculant::platform::FromAscii(c.failing);
 
-    EXPECT_EQ(C308OperatorAccess::FillResultPaths(op, &ScriptedCheck), c.code == 7) << "every image there";
+    EXPECT_EQ(C308OperatorAccess::CheckImages(op, c.eyeMode, &ScriptedCheck), c.code == 7) << "every image there";
 
-    EXPECT_EQ(C308OperatorAccess::LeftPath(op), c.leftStored ? left : "");
-    EXPECT_EQ(C308OperatorAccess::RightPath(op), c.rightStored ? right : "");
+    // The images a capture of the mode hands out, and their text.
+    const Oculant::Eye* eye = Oculant::EyeOf(c.eyeMode);
+    EXPECT_EQ(eye != nullptr && eye->left, c.leftStored);
+    EXPECT_EQ(eye != nullptr && eye->right, c.rightStored);
+    EXPECT_EQ(Oculant::platform::HostText(op.ImagePath(true)), left);
+    EXPECT_EQ(Oculant::platform::HostText(op.ImagePath(false)), right);
     std::vector<Oculant::platform::NativePath> expectedChecks;
     for (const char* eye : c.checked) {
         expectedChecks.push_back(
@@ -159,7 +162,7 @@ TEST_P(FillResultPathsTest, StoresThePathsOfItsModeAndRecordsAFailedCheck) {
     EXPECT_EQ(op.ErrorCode(), c.code);
 }
 
-INSTANTIATE_TEST_SUITE_P(EyeModes, FillResultPathsTest,
+INSTANTIATE_TEST_SUITE_P(EyeModes, CheckImagesTest,
                          ::testing::Values(FillCase{1, "", true, false, {"left"}, 7},
                                            FillCase{1, "left", true, false, {"left"}, 50002},
                                            FillCase{2, "", false, true, {"right"}, 7},
@@ -227,8 +230,7 @@ TEST_F(ImageFileTest, AFileOfFourGibibytesIsNotEmpty) {
 }
 
 TEST_F(ImageFileTest, BothEyesWithRealFiles) {
-    C308OperatorAccess::SetImageDir(op, PathText(folder / ""), Native(folder / "")); // with the separator
-    C308OperatorAccess::SetEyeMode(op, 3);
+    C308OperatorAccess::SetNativeImageDir(op, Native(folder / "")); // with the separator
     const std::pair<const char*, const char*> states[] = {{"B", "B"}, {nullptr, "B"}, {"B", ""}, {"", "B"}};
     for (const auto& [left, right] : states) {
         fs::remove(folder / Oculant::kLeftImageName);
@@ -239,13 +241,13 @@ TEST_F(ImageFileTest, BothEyesWithRealFiles) {
         WriteFile(folder / Oculant::kRightImageName, right);
         C308OperatorAccess::RecordError(op, 0);
 
-        const bool reported = C308OperatorAccess::FillResultPaths(op);
+        const bool reported = C308OperatorAccess::CheckImages(op, 3);
 
         const bool bothPresent = left != nullptr && *left != '\0' && *right != '\0';
         EXPECT_EQ(reported, bothPresent);
         EXPECT_EQ(op.ErrorCode(), bothPresent ? 0 : 50002) << (left ? left : "missing") << "/" << right;
-        EXPECT_EQ(C308OperatorAccess::LeftPath(op), PathText(folder / Oculant::kLeftImageName));
-        EXPECT_EQ(C308OperatorAccess::RightPath(op), PathText(folder / Oculant::kRightImageName));
+        EXPECT_EQ(Oculant::platform::HostText(op.ImagePath(true)), PathText(folder / Oculant::kLeftImageName));
+        EXPECT_EQ(Oculant::platform::HostText(op.ImagePath(false)), PathText(folder / Oculant::kRightImageName));
     }
 }
 

@@ -10,19 +10,19 @@
 namespace Oculant {
 
 struct C308OperatorAccess {
+    // The folder as the host's text.
     static std::string ImageDir(C308Operator& op) {
         std::lock_guard<std::mutex> lock(op.m_mutex);
-        return op.m_strImageDir;
+        return platform::HostText(op.m_wstrImageDir);
     }
-    // The folder as the host's text and as the native path.
-    static void SetImageDir(C308Operator& op, const std::string& text, const platform::NativePath& native) {
+    static void SetNativeImageDir(C308Operator& op, const platform::NativePath& native) {
         std::lock_guard<std::mutex> lock(op.m_mutex);
-        op.m_strImageDir = text;
+        op.m_wstrImageDir = native;
         op.m_wstrLeftImage = native + platform::FromAscii(kLeftImageName);
         op.m_wstrRightImage = native + platform::FromAscii(kRightImageName);
     }
     static void SetImageDir(C308Operator& op, const std::string& ascii) {
-        SetImageDir(op, ascii, platform::FromAscii(ascii.c_str()));
+        SetNativeImageDir(op, platform::FromAscii(ascii.c_str()));
     }
     // The folder of the native left image path.
     static platform::NativePath NativeImageDir(C308Operator& op) {
@@ -31,23 +31,12 @@ struct C308OperatorAccess {
         const platform::NativePath& left = op.m_wstrLeftImage;
         return left.size() < name ? platform::NativePath() : left.substr(0, left.size() - name);
     }
-    static void SetEyeMode(C308Operator& op, int mode) {
+    // CheckImages as a completion handler calls it, for an eye mode: under
+    // the lock, its code recorded; a mode that is no eye refused.
+    static bool CheckImages(C308Operator& op, int mode, C308Operator::ImageCheck check = &ImageFileSaved) {
         std::lock_guard<std::mutex> lock(op.m_mutex);
-        op.m_nEyeMode = mode;
-    }
-    static std::string LeftPath(C308Operator& op) {
-        std::lock_guard<std::mutex> lock(op.m_mutex);
-        return op.m_stResult.strLeftImagePath;
-    }
-    static std::string RightPath(C308Operator& op) {
-        std::lock_guard<std::mutex> lock(op.m_mutex);
-        return op.m_stResult.strRightImagePath;
-    }
-    // FillResultPaths as a completion handler calls it: under the lock, its
-    // code recorded.
-    static bool FillResultPaths(C308Operator& op, C308Operator::ImageCheck check = &ImageFileSaved) {
-        std::lock_guard<std::mutex> lock(op.m_mutex);
-        const int code = op.FillResultPaths(check);
+        const Eye* eye = EyeOf(mode);
+        const int code = eye == nullptr ? IRIS_ERR_EYE_MODE : op.CheckImages(*eye, check);
         if (code != 0) {
             op.RecordError(code);
         }

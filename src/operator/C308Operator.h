@@ -5,6 +5,7 @@
 
 #include "BusyScope.h"
 #include "CallError.h"
+#include "Capture.h"
 #include "CaptureStops.h"
 #include "EnrollmentLedger.h"
 #include "Oculant.h"
@@ -35,19 +36,19 @@ namespace Oculant {
 //   Init.cpp                 Init
 //   PushParams.cpp           PushParams
 //   StopAndClose.cpp         Stop, Close, CloseDevice, Abort
-//   EnrollRun.cpp            Collect, BeginCapture, RunCapture,
-//                            AbandonCapture, EndCapture, CapturedPath,
-//                            EnrollAndWait,
-//                            StartEnroll, Enroll, AwaitOwedCompletions,
-//                            WaitUntil
+//   EnrollRun.cpp            Collect, BeginCapture, StartCapture, EndRun,
+//                            EndCapture, EnrollAndWait, StartEnroll,
+//                            Enroll, AwaitOwedCompletions, WaitUntil
 //   CompletionHandlers.cpp   Complete, CountCompletion (and the handlers)
-//   ResultImages.cpp         InitImageDir, FillResultPaths
+//   ResultImages.cpp         InitImageDir, CheckImages, CapturedPath,
+//                            ImagePath
 //
-// Threads: the host's (every public call, which then waits), the call's SDK
-// thread (the body of Init, of a capture, of a stop or a close, which makes
-// every SDK call through the bounded run of src/sdk), and the SDK's
-// (Complete). Each field below says what guards it and which of them touch
-// it.
+// Threads: the host's (every public call, which then waits, but for the
+// asynchronous capture's start), the call's run thread (the body of Init, of
+// a capture, of a stop or a close, which makes every SDK call through the
+// bounded run of src/sdk, and for a capture its end), the thread that ends a
+// run given up, and the SDK's (Complete). Each field below says what guards
+// it and which of them touch it.
 class C308Operator {
   public:
     // Derives the images folder and registers itself for the camera's
@@ -85,33 +86,33 @@ class C308Operator {
     // capture runs.
     void Abort();
 
-    // One capture: runs EnrollAndWait on a worker and, on true, copies the
-    // image paths into `info`. On false `info` is untouched. False at once,
-    // with no SDK call, with IRIS_ERR_BUSY while another capture or Init
-    // runs, IRIS_ERR_NOT_ACTIVE while another operator has the registration,
-    // IRIS_ERR_NOT_INITIALISED before any Init registered the handlers.
-    bool Collect(IrisDataInfo& info, int eyeMode, int timeoutSec, CallError& call);
+    // One capture, blocking: BeginCapture, StartCapture, and a wait for its
+    // end. The eye it captured, or null on failure with the code recorded.
+    // Rethrows what the capture threw.
+    const Eye* Collect(int eyeMode, int timeoutSec, CallError& call);
 
-    // A capture past Collect's refusals: it holds the busy flag, and every
-    // stop made from its admission on is its own.
-    struct CaptureTicket {
-        BusyScope busy;
-        std::chrono::milliseconds bound;
-    };
-    // Collect in two steps, for a capture that runs on a thread of the
-    // library's: BeginCapture makes the refusals on the host's thread (no
-    // ticket, with the code recorded, when one applies); RunCapture then runs
-    // the capture anywhere, the ticket's hold ending as it returns.
-    // AbandonCapture ends an admitted capture that never ran. `call` must
-    // outlive the capture: its completion records there.
-    std::optional<CaptureTicket> BeginCapture(int eyeMode, CallError& call);
-    bool RunCapture(CaptureTicket ticket, IrisDataInfo& info, int timeoutSec, CallError& call);
-    void AbandonCapture(CaptureTicket ticket);
+    // A capture in two steps, the blocking one's and the asynchronous one's.
+    // BeginCapture makes the refusals on the host's thread: null, with the
+    // code recorded, with IRIS_ERR_BUSY while another capture or Init runs,
+    // IRIS_ERR_NOT_ACTIVE while another operator has the registration,
+    // IRIS_ERR_NOT_INITIALISED before any Init registered the handlers; all
+    // with no SDK call. From its admission on, every stop is the capture's,
+    // and it holds the busy flag. `call` must outlive the capture: its
+    // completion records there.
+    std::unique_ptr<Capture> BeginCapture(int eyeMode, int timeoutSec, CallError& call);
+    // StartCapture runs it on a thread of its own and returns; `ended` is
+    // told once, after the capture's end and its busy flag's release: on
+    // that thread, or, when an SDK call of it is given up, on another at
+    // once. Throws, with the capture ended and `ended` never told, when no
+    // thread can be started.
+    void StartCapture(std::unique_ptr<Capture> capture, CaptureEnded ended);
 
     // The native path of the left or the right image of the latest capture
     // that started: empty while it runs, after it failed, and for an eye it
     // did not take. Set before the next capture may start.
     platform::NativePath CapturedPath(bool left) const;
+    // Where the camera saves the left or the right image for this host.
+    platform::NativePath ImagePath(bool left) const;
 
     // The completion handlers' entry, on the SDK's thread: finds the
     // registered operator, once, and counts the completion on it.
@@ -138,32 +139,35 @@ class C308Operator {
     // capture at most this, once per close, never its time-out.
     static constexpr std::chrono::milliseconds kCloseWindow{2000};
 
-    // The capture body, on the call's SDK thread: starts the enrollment and
+    // The capture body, on the capture's thread: starts the enrollment and
     // waits for its completion. True only when the camera reported success
     // and every image of the eye mode is there.
-    bool EnrollAndWait(sdk::Session& sdk, CallError& call);
+    bool EnrollAndWait(sdk::Session& sdk, Capture& capture);
 
     // Sends both documents, waits for what earlier enrollments still owe,
     // then makes the enroll call for the eye mode.
-    bool StartEnroll(sdk::Session& sdk, CallError& call);
+    bool StartEnroll(sdk::Session& sdk, Capture& capture);
 
     // Builds both parameter documents and sends them, the camera document
     // first.
     bool PushParams(sdk::Session& sdk, CallError& call);
 
-    // The capture's end, under m_mutex: its stops and its own enrollment
-    // are over, and on success its paths are copied into `info` and become
-    // the latest capture's.
-    void EndCapture(bool captured, IrisDataInfo& info);
+    // The run's end, however it came: records a given-up call's code, ends
+    // the capture and its busy hold, then tells `ended`.
+    void EndRun(std::shared_ptr<Capture> capture, const sdk::Outcome& outcome, std::exception_ptr error,
+                const CaptureEnded& ended);
+    // The capture's end, the one place a capture's state is let go: its
+    // stops and its own enrollment are over, and on success its images
+    // become the latest capture's. Once only: a later call does nothing.
+    void EndCapture(Capture& capture, bool captured);
 
     // Derives the images folder from the host executable's path.
     void InitImageDir();
 
-    // Stores and checks the image paths of a finished enrollment; 0 when
-    // every image of the eye mode is there, else the code to record. The
-    // caller holds m_mutex.
+    // Checks the images of a finished enrollment; 0 when every image of the
+    // eye is there, else the code to record.
     using ImageCheck = bool (*)(const platform::NativePath& path);
-    int FillResultPaths(ImageCheck check = &ImageFileSaved);
+    int CheckImages(const Eye& eye, ImageCheck check = &ImageFileSaved) const;
 
     // As the reader's alone.
     void RecordError(int code) { m_error.store(RecordedError{code, false}); }
@@ -217,7 +221,7 @@ class C308Operator {
     // made). False with IRIS_ERR_STOPPED, and no call, when the capture's
     // stop came first; a stop still unanswered is waited for, until
     // `deadline`.
-    bool Enroll(sdk::Session& sdk, sdk::Operation eye, Clock::time_point deadline, CallError& call);
+    bool Enroll(sdk::Session& sdk, Capture& capture, Clock::time_point deadline);
 
     // Before an enrollment starts: waits for the completions that earlier
     // enrollments still owe, or until the capture is stopped. Those a close
@@ -225,7 +229,7 @@ class C308Operator {
     // as lost; for any other it asks the SDK to stop and waits until
     // `deadline`. False when those did not all come (they are then taken as
     // lost, with IRIS_ERR_TIMEOUT), or with IRIS_ERR_STOPPED.
-    bool AwaitOwedCompletions(sdk::Session& sdk, Clock::time_point deadline, CallError& call);
+    bool AwaitOwedCompletions(sdk::Session& sdk, Capture& capture, Clock::time_point deadline);
 
     // Waits on m_cond until `done()`, until `deadline`; true when done. The
     // caller holds m_mutex.
@@ -247,36 +251,22 @@ class C308Operator {
 
     // Constant.
     const std::string m_strEnrollId{"123"};
-    // Set by BeginCapture and RunCapture before the worker starts, inside
-    // the busy scope: the worker reads them without the lock, and no other
-    // run can change them meanwhile. m_nEyeMode is also read by the SDK's thread for a
-    // completion, hence set under m_mutex.
-    int m_nEyeMode = 0;     // m_mutex for writes and the SDK thread's reads
-    int m_nTimeoutSec = 20; // RunCapture's thread before the worker; then the worker's
 
-    // The images folder: set at construction, read by Init, by the SDK's
-    // thread at a completion and by CapturedPath. m_mutex.
-    std::string m_strImageDir; // the host's text of the folder
-    // The folder and the two image files as native paths, wide on Windows,
-    // losing no character of the folder.
+    // The images folder and the two image files as native paths, wide on
+    // Windows, losing no character of the folder: set at construction, read
+    // by Init, by the SDK's thread at a completion and by the host's. m_mutex.
     platform::NativePath m_wstrImageDir;
     platform::NativePath m_wstrLeftImage;
     platform::NativePath m_wstrRightImage;
 
-    // The run's handshake with its completion, between the worker and the
-    // SDK's thread. m_mutex.
-    bool m_bDone = true;
-    // Whether the completion that set m_bDone reported success with every
-    // image present: the run's result.
-    bool m_bCaptured = false;
-    // Its paths: emptied by the worker, filled by the SDK's thread, copied
-    // out by Collect on the host's. m_mutex.
-    IrisDataInfo m_stResult;
-
-    // Which images the latest capture that started has, for CapturedPath:
-    // none while it runs or after it failed. The host's threads. m_mutex.
-    bool m_bCapturedLeft = false;
-    bool m_bCapturedRight = false;
+    // The running capture, from its admission to its end; null between
+    // captures. Its handshake fields are written by the capture's thread and
+    // the SDK's (CountCompletion), under m_mutex. m_mutex.
+    Capture* m_pRunning = nullptr;
+    // Which images the latest capture that started has: null while it runs
+    // or after it failed. Written by BeginCapture and EndCapture, read by
+    // the host's threads. m_mutex.
+    const Eye* m_pLatest = nullptr;
 
     // Which completion ends which enrollment. Written by the capture's SDK
     // thread (Enroll, AwaitOwedCompletions, EnrollAndWait), the SDK's thread
@@ -291,10 +281,6 @@ class C308Operator {
     // Which capture a stop belongs to. The host's threads (Collect, Stop,
     // Abort) and the capture's SDK thread. m_mutex.
     CaptureStops m_stops;
-    // The running capture's own error, which its completion records too:
-    // set by Collect for the capture's life. m_mutex.
-    CallError* m_pCaptureCall = nullptr;
-
     // Where a given-up call's late result finds this operator, for as long
     // as it lives. Set at construction.
     std::shared_ptr<Anchor> m_anchor;

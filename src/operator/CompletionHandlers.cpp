@@ -15,21 +15,22 @@ void C308Operator::CountCompletion(int status) {
     std::lock_guard<std::mutex> lock(m_mutex);
     // Owed to nobody (an enrollment taken as lost, or one a close ended) it
     // changes nothing, but a run waiting after that close may go on now.
-    if (m_ledger.Arrive() == EnrollmentLedger::Arrival::Own) {
+    const bool own = m_ledger.Arrive() == EnrollmentLedger::Arrival::Own;
+    // Its own enrollment began inside the running capture's enroll call, so
+    // that capture is there, with its eye; once it stopped waiting, nothing
+    // of it changes.
+    if (own && m_pRunning != nullptr && !m_pRunning->decided) {
+        Capture& capture = *m_pRunning;
         // A failed enrollment ends the run at once, as a failure.
         const RecordedError failure = status == 1
-                                          ? RecordedError{FillResultPaths(), false}
+                                          ? RecordedError{CheckImages(*capture.eye), false}
                                           : RecordedError{CompletionFailureCode(status), IsSdksCode(status)};
-        m_bCaptured = failure.code == 0;
-        if (!m_bCaptured) {
-            // The running capture's error; none when the capture that began
-            // this enrollment ended by an exception.
+        capture.captured = failure.code == 0;
+        if (!capture.captured) {
             m_error.store(failure);
-            if (m_pCaptureCall != nullptr) {
-                m_pCaptureCall->Store(failure);
-            }
+            capture.call.Store(failure);
         }
-        m_bDone = true;
+        capture.done = true;
     }
     // An earlier enrollment's completion changes nothing of the run, but a
     // run may be waiting for it before it starts its own. Notified under the

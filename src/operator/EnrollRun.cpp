@@ -1,156 +1,142 @@
 #include "BusyScope.h"
 #include "C308Operator.h"
+#include "common/OneShot.h"
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace Oculant {
 
-bool C308Operator::Collect(IrisDataInfo& info, int eyeMode, int timeoutSec, CallError& call) {
-    std::optional<CaptureTicket> ticket = BeginCapture(eyeMode, call);
-    return ticket && RunCapture(std::move(*ticket), info, timeoutSec, call);
+const Eye* C308Operator::Collect(int eyeMode, int timeoutSec, CallError& call) {
+    std::unique_ptr<Capture> capture = BeginCapture(eyeMode, timeoutSec, call);
+    if (capture == nullptr) {
+        return nullptr;
+    }
+    auto ended = std::make_shared<OneShot<CaptureEnd>>();
+    StartCapture(std::move(capture), [ended](const CaptureEnd& end) { ended->Set(end); });
+    const CaptureEnd end = ended->Wait();
+    if (end.error) {
+        std::rethrow_exception(end.error);
+    }
+    return end.captured;
 }
 
-std::optional<C308Operator::CaptureTicket> C308Operator::BeginCapture(int eyeMode, CallError& call) {
+std::unique_ptr<Capture> C308Operator::BeginCapture(int eyeMode, int timeoutSec, CallError& call) {
     if (!SdkAdmits(sdk::Operation::SetCameraParams, call)) {
-        return std::nullopt;
+        return nullptr;
     }
     BusyScope busy(m_bBusy);
     const std::optional<std::chrono::milliseconds> bound = AdmitBusyCall(busy, call);
     if (!bound) {
-        return std::nullopt;
+        return nullptr;
     }
     // Refused at once rather than after a whole time-out that no completion
     // could end.
     if (!g_bHandlersRegistered.load()) {
         Record(call, IRIS_ERR_NOT_INITIALISED);
-        return std::nullopt;
+        return nullptr;
     }
-    // A late completion of an earlier run may be reading them. From here
+    auto capture = std::make_unique<Capture>(std::move(busy), *bound, eyeMode, timeoutSec, call);
+    // A late completion of an earlier run may be reading these. From here
     // on a stop belongs to this capture, even one made before its run
     // starts on another thread.
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_nEyeMode = eyeMode;
-    m_bCapturedLeft = false;
-    m_bCapturedRight = false;
+    m_pLatest = nullptr;
     m_stops.Begin();
-    m_pCaptureCall = &call;
-    return CaptureTicket{std::move(busy), *bound};
+    m_pRunning = capture.get();
+    return capture;
 }
 
-bool C308Operator::RunCapture(CaptureTicket ticket, IrisDataInfo& info, int timeoutSec, CallError& call) {
-    m_nTimeoutSec = timeoutSec;
-    bool captured = false;
+void C308Operator::StartCapture(std::unique_ptr<Capture> admitted, CaptureEnded ended) {
+    std::shared_ptr<Capture> capture(std::move(admitted));
+    // The body holds the capture by address only: once a call of it is
+    // given up, its end lets the capture go while the call stays inside.
+    Capture* const run = capture.get();
     try {
-        captured =
-            RunSdk(ticket.bound, call, [this, &call](sdk::Session& sdk) { return EnrollAndWait(sdk, call); });
+        sdk::StartBounded(
+            capture->bound, LateReturns(), [this, run](sdk::Session& sdk) { return EnrollAndWait(sdk, *run); },
+            // Told once: the capture moves out, to go before `ended` is told.
+            [this, capture, ended](const sdk::Outcome& outcome, std::exception_ptr error) mutable {
+                EndRun(std::move(capture), outcome, std::move(error), ended);
+            });
     } catch (...) {
-        EndCapture(false, info);
+        EndCapture(*capture, false);
         throw;
     }
-    EndCapture(captured, info);
-    return captured;
 }
 
-void C308Operator::AbandonCapture(CaptureTicket ticket) {
-    IrisDataInfo none;
-    EndCapture(false, none);
-    // The ticket's busy hold ends with it, after the capture's state.
-    (void)ticket;
+void C308Operator::EndRun(std::shared_ptr<Capture> capture, const sdk::Outcome& outcome,
+                          std::exception_ptr error, const CaptureEnded& ended) {
+    bool captured = false;
+    if (!error && !outcome.finished) {
+        RecordHung(outcome.hung, capture->call);
+    } else if (!error) {
+        captured = outcome.value;
+    }
+    const Eye* const eye = capture->eye;
+    EndCapture(*capture, captured);
+    // Its busy hold ends here, before anyone hears of the end, so that the
+    // next capture may start as soon as they do.
+    capture.reset();
+    ended(CaptureEnd{captured ? eye : nullptr, std::move(error)});
 }
 
-void C308Operator::EndCapture(bool captured, IrisDataInfo& info) {
+void C308Operator::EndCapture(Capture& capture, bool captured) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pRunning != &capture) {
+        return;
+    }
     m_stops.End();
-    // Given up inside its enroll call, the capture's enrollment may still
-    // complete: owed, it is an earlier one's for the next capture.
+    // Given up inside its enroll call, or past its wait, the capture's
+    // enrollment may still complete: owed, it is an earlier one's for the
+    // next capture.
     m_ledger.EndOwn();
-    m_pCaptureCall = nullptr;
+    m_pRunning = nullptr;
     if (captured) {
-        info.strLeftImagePath = m_stResult.strLeftImagePath;
-        info.strRightImagePath = m_stResult.strRightImagePath;
-        // Inside the busy scope: no later capture can start before these are
-        // set, or be undone by them.
-        m_bCapturedLeft = m_nEyeMode == EYE_LEFT || m_nEyeMode == EYE_BOTH;
-        m_bCapturedRight = m_nEyeMode == EYE_RIGHT || m_nEyeMode == EYE_BOTH;
+        // Inside the busy hold: no later capture can start before this is
+        // set, or be undone by it.
+        m_pLatest = capture.eye;
     }
 }
 
-platform::NativePath C308Operator::CapturedPath(bool left) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    // The folder is the executable's, the same at every Init.
-    if (left) {
-        return m_bCapturedLeft ? m_wstrLeftImage : platform::NativePath();
-    }
-    return m_bCapturedRight ? m_wstrRightImage : platform::NativePath();
-}
-
-namespace {
-
-// A 64-bit deadline: any int of seconds fits, none wraps. `from` itself for
-// 0 or less: nothing is waited.
-std::chrono::steady_clock::time_point DeadlineAfter(std::chrono::steady_clock::time_point from,
-                                                    int timeoutSec) {
-    return timeoutSec <= 0 ? from : from + std::chrono::seconds(timeoutSec);
-}
-
-} // namespace
-
-bool C308Operator::EnrollAndWait(sdk::Session& sdk, CallError& call) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bDone = false;
-        m_bCaptured = false;
-        m_stResult.strLeftImagePath.clear();
-        m_stResult.strRightImagePath.clear();
-    }
+bool C308Operator::EnrollAndWait(sdk::Session& sdk, Capture& capture) {
     // Without the lock: the SDK may complete before the enroll call returns.
-    if (!StartEnroll(sdk, call)) {
+    if (!StartEnroll(sdk, capture)) {
         return false;
     }
     std::unique_lock<std::mutex> lock(m_mutex);
-    const bool done = WaitUntil(lock, DeadlineAfter(Clock::now(), m_nTimeoutSec),
-                                [this] { return m_bDone || m_stops.Aborted(); });
-    // From here on, a late completion of this enrollment is owed to no run.
-    m_ledger.EndOwn();
-    if (!m_bDone && m_stops.Aborted()) {
-        Record(call, IRIS_ERR_STOPPED);
+    const bool done = WaitUntil(lock, capture.DeadlineFrom(Clock::now()),
+                                [this, &capture] { return capture.done || m_stops.Aborted(); });
+    // From here on, a completion of this enrollment changes nothing of it.
+    capture.decided = true;
+    if (!capture.done && m_stops.Aborted()) {
+        Record(capture.call, IRIS_ERR_STOPPED);
         return false;
     }
     if (!done) {
-        Record(call, IRIS_ERR_TIMEOUT);
+        Record(capture.call, IRIS_ERR_TIMEOUT);
         return false;
     }
-    return m_bCaptured;
+    return capture.captured;
 }
 
-bool C308Operator::StartEnroll(sdk::Session& sdk, CallError& call) {
+bool C308Operator::StartEnroll(sdk::Session& sdk, Capture& capture) {
     const Clock::time_point start = Clock::now();
-    if (!PushParams(sdk, call)) {
+    if (!PushParams(sdk, capture.call)) {
         return false;
     }
-    sdk::Operation eye = sdk::Operation::EnrollBothIris;
-    switch (m_nEyeMode) {
-    case EYE_LEFT:
-        eye = sdk::Operation::EnrollLeftIris;
-        break;
-    case EYE_RIGHT:
-        eye = sdk::Operation::EnrollRightIris;
-        break;
-    case EYE_BOTH:
-        break;
-    default:
-        Record(call, IRIS_ERR_EYE_MODE);
+    if (capture.eye == nullptr) {
+        Record(capture.call, IRIS_ERR_EYE_MODE);
         return false;
     }
     // The time-out bounds this wait too, counted from the run's start.
-    const Clock::time_point deadline = DeadlineAfter(start, m_nTimeoutSec);
-    return AwaitOwedCompletions(sdk, deadline, call) && Enroll(sdk, eye, deadline, call);
+    const Clock::time_point deadline = capture.DeadlineFrom(start);
+    return AwaitOwedCompletions(sdk, capture, deadline) && Enroll(sdk, capture, deadline);
 }
 
-bool C308Operator::Enroll(sdk::Session& sdk, sdk::Operation eye, Clock::time_point deadline,
-                          CallError& call) {
+bool C308Operator::Enroll(sdk::Session& sdk, Capture& capture, Clock::time_point deadline) {
     // An accepted enrollment runs on the SDK's thread, in the SDK that this
     // library imports: both stay mapped, even for a capture without Init.
     platform::PinThisModule();
@@ -160,7 +146,7 @@ bool C308Operator::Enroll(sdk::Session& sdk, sdk::Operation eye, Clock::time_poi
         WaitUntil(lock, deadline, [this] { return m_stops.MayEnroll(); });
         if (!m_stops.EnterEnroll()) {
             // Stopped before any enrollment existed to stop.
-            Record(call, IRIS_ERR_STOPPED);
+            Record(capture.call, IRIS_ERR_STOPPED);
             return false;
         }
         m_ledger.BeginOwn();
@@ -170,7 +156,7 @@ bool C308Operator::Enroll(sdk::Session& sdk, sdk::Operation eye, Clock::time_poi
     const std::string enrollId = m_strEnrollId;
     int result = 0;
     try {
-        result = sdk.Enroll(eye, enrollId);
+        result = sdk.Enroll(capture.eye->enroll, enrollId);
     } catch (const sdk::NotMade&) {
         // Not made (the SDK stuck, the bound used up): nothing is owed.
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -192,17 +178,17 @@ bool C308Operator::Enroll(sdk::Session& sdk, sdk::Operation eye, Clock::time_poi
         // enrollment: its completion, a stopped one, ends the run.
         sdk.Stop();
     }
-    return Accepted(result, call);
+    return Accepted(result, capture.call);
 }
 
-bool C308Operator::AwaitOwedCompletions(sdk::Session& sdk, Clock::time_point deadline, CallError& call) {
+bool C308Operator::AwaitOwedCompletions(sdk::Session& sdk, Capture& capture, Clock::time_point deadline) {
     bool stopMade = false;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         if (m_stops.Stopped()) {
             // The host's stop, meant for this capture: what is owed still
             // comes.
-            Record(call, IRIS_ERR_STOPPED);
+            Record(capture.call, IRIS_ERR_STOPPED);
             return false;
         }
         if (!m_ledger.Owes()) {
@@ -238,7 +224,7 @@ bool C308Operator::AwaitOwedCompletions(sdk::Session& sdk, Clock::time_point dea
             // the count starts afresh, so a camera that drops completions
             // costs no more.
             m_ledger.WriteOffLost();
-            Record(call, IRIS_ERR_TIMEOUT);
+            Record(capture.call, IRIS_ERR_TIMEOUT);
             return false;
         }
     }

@@ -1,5 +1,5 @@
-// The operator's part in the images: where they are for this host, and
-// which of them a finished enrollment hands back.
+// The operator's part in the images: where they are for this host, whether
+// a finished enrollment saved them, and which the latest capture has.
 #include "C308Operator.h"
 #include "common/ImageDir.h"
 #include "platform/platform.h"
@@ -10,42 +10,32 @@ void C308Operator::InitImageDir() {
     // Found on the native path, which no code page has cut or lost.
     const platform::NativePath native =
         ImageDirForExecutable(platform::ExecutablePath(), platform::kPathSeparator);
-    const std::string text = platform::HostText(native);
     const platform::NativePath left = native + platform::FromAscii(kLeftImageName);
     const platform::NativePath right = native + platform::FromAscii(kRightImageName);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_strImageDir = text;
     m_wstrImageDir = native;
     m_wstrLeftImage = left;
     m_wstrRightImage = right;
 }
 
-int C308Operator::FillResultPaths(ImageCheck check) {
-    // Written in place: the run emptied the paths and kept their storage.
-    std::string& left = m_stResult.strLeftImagePath;
-    std::string& right = m_stResult.strRightImagePath;
-    bool imagesPresent = true;
-    // The host gets the narrow text; the files are opened by their native
-    // paths, which hold every character of the folder.
-    switch (m_nEyeMode) {
-    case EYE_LEFT:
-        left.assign(m_strImageDir).append(kLeftImageName);
-        imagesPresent = check(m_wstrLeftImage);
-        break;
-    case EYE_RIGHT:
-        right.assign(m_strImageDir).append(kRightImageName);
-        imagesPresent = check(m_wstrRightImage);
-        break;
-    case EYE_BOTH:
-        left.assign(m_strImageDir).append(kLeftImageName);
-        right.assign(m_strImageDir).append(kRightImageName);
-        // The right image is not opened once the left one failed.
-        imagesPresent = check(m_wstrLeftImage) && check(m_wstrRightImage);
-        break;
-    default:
-        return IRIS_ERR_EYE_MODE;
-    }
+int C308Operator::CheckImages(const Eye& eye, ImageCheck check) const {
+    // The right image is not opened once the left one failed.
+    const bool imagesPresent = (!eye.left || check(m_wstrLeftImage)) && (!eye.right || check(m_wstrRightImage));
     return imagesPresent ? 0 : IRIS_ERR_IMAGE_FILE;
+}
+
+platform::NativePath C308Operator::CapturedPath(bool left) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The folder is the executable's, the same at every Init.
+    if (m_pLatest == nullptr || !(left ? m_pLatest->left : m_pLatest->right)) {
+        return platform::NativePath();
+    }
+    return left ? m_wstrLeftImage : m_wstrRightImage;
+}
+
+platform::NativePath C308Operator::ImagePath(bool left) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return left ? m_wstrLeftImage : m_wstrRightImage;
 }
 
 } // namespace Oculant

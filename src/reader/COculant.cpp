@@ -1,6 +1,9 @@
 #include "Oculant.h"
 
 #include "operator/C308Operator.h"
+#include "platform/platform.h"
+
+#include <string>
 
 #include <utility>
 
@@ -17,15 +20,21 @@ bool COculant::InitIris(long value) {
 }
 
 bool COculant::CollectIris(IrisDataInfo& info, int eyeMode, int timeoutSec) {
-    IrisDataInfo result;
     CallError call;
-    const bool ok = m_pOperator->Collect(result, eyeMode, timeoutSec, call);
-    if (ok) {
-        // Moved: the paths are the run's own copies.
-        info.strLeftImagePath = std::move(result.strLeftImagePath);
-        info.strRightImagePath = std::move(result.strRightImagePath);
+    const Eye* const captured = m_pOperator->Collect(eyeMode, timeoutSec, call);
+    if (captured == nullptr) {
+        return false;
     }
-    return ok;
+    // The host's narrow text of the capture's images, made here from the
+    // operator's one record: the eye it took, the native paths.
+    const auto text = [this](bool taken, bool left) {
+        return taken ? platform::HostText(m_pOperator->ImagePath(left)) : std::string();
+    };
+    std::string left = text(captured->left, true);
+    std::string right = text(captured->right, false);
+    info.strLeftImagePath = std::move(left);
+    info.strRightImagePath = std::move(right);
+    return true;
 }
 
 bool COculant::StopCollect() {

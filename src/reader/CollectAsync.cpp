@@ -1,12 +1,10 @@
-// oculant_collect_async: the blocking capture's admission on the host's
-// thread, its run and the host's `done` on a thread of the library's.
+// oculant_collect_async: the capture's admission and start on the host's
+// thread, the host's `done` at its end, on the capture's own thread.
 #include "oculant_c.h"
 
 #include "reader/ReaderHandle.h"
 
 #include <memory>
-#include <optional>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -18,12 +16,10 @@ thread_local bool t_destroyedInDone = false;
 
 struct AsyncCapture {
     oculant_reader* reader = nullptr;
-    int timeoutSec = 0;
     oculant_capture_done done = nullptr;
     void* context = nullptr;
     // Where the capture and its completion record: it outlives both.
     Oculant::CallError call;
-    std::optional<Oculant::C308Operator::CaptureTicket> ticket;
 };
 
 // What `done` is told of a capture that did not succeed.
@@ -42,52 +38,35 @@ int FailureCode(const AsyncCapture& job) {
     return code != 0 ? code : OCULANT_ERR_SDK_FAILED;
 }
 
-// The capture's thread: runs it, tells the host, and ends the call that
-// the reader's destruction waits for, unless `done` destroyed the reader.
-// Not noexcept: a host's runtime may end the thread from inside `done` by
+// The capture's end, on the thread that ran it (or that ended it once an
+// SDK call of it was given up): tells the host, and ends the call that the
+// reader's destruction waits for, unless `done` destroyed the reader. Not
+// noexcept: a host's runtime may end the thread from inside `done` by
 // unwinding it (glibc's pthread_exit, as Python does at its exit), which a
 // noexcept frame would turn into std::terminate.
-void RunCapture(std::unique_ptr<AsyncCapture> job) {
-    oculant_reader* reader = job->reader;
-    const bool captured = Oculant::Recording(reader, job->call, [&] {
-        Oculant::IrisDataInfo info;
-        return reader->op.RunCapture(std::move(*job->ticket), info, job->timeoutSec, job->call);
-    });
+void Ended(AsyncCapture& job, const Oculant::CaptureEnd& end) {
+    oculant_reader* reader = job.reader;
+    // What the capture threw, recorded as the blocking capture's would be.
+    if (end.error) {
+        Oculant::Recording(reader, job.call, [&end]() -> bool { std::rethrow_exception(end.error); });
+    }
+    const bool captured = end.captured != nullptr;
     int code = 0;
     try {
-        code = captured ? OCULANT_OK : FailureCode(*job);
+        code = captured ? OCULANT_OK : FailureCode(job);
     } catch (...) {
         code = OCULANT_ERR_SYSTEM; // a lock refused
     }
     // Inside `done`, oculant_last_error gives this capture's code.
     Oculant::ForgetThisThread(reader);
-    Oculant::KeepForThisThread(reader, job->call);
+    Oculant::KeepForThisThread(reader, job.call);
     t_doneReader = reader;
     t_destroyedInDone = false;
-    job->done(reader, captured ? 1 : 0, code, job->context);
+    job.done(reader, captured ? 1 : 0, code, job.context);
     t_doneReader = nullptr;
     if (!t_destroyedInDone) {
         Oculant::EndCall(reader);
     }
-}
-
-// Starts the admitted capture's thread; false, with the capture ended and
-// the code recorded, when none could be started.
-bool StartThread(std::unique_ptr<AsyncCapture>& job) {
-    AsyncCapture* started = job.get();
-    try {
-        std::thread worker([started] { RunCapture(std::unique_ptr<AsyncCapture>(started)); });
-        // Owned by the thread from here.
-        (void)job.release();
-        worker.detach();
-        return true;
-    } catch (const std::bad_alloc&) {
-        job->reader->op.Record(job->call, Oculant::IRIS_ERR_NO_MEMORY);
-    } catch (...) {
-        job->reader->op.Record(job->call, Oculant::IRIS_ERR_SYSTEM);
-    }
-    job->reader->op.AbandonCapture(std::move(*job->ticket));
-    return false;
 }
 
 } // namespace
@@ -111,24 +90,22 @@ extern "C" int oculant_collect_async(oculant_reader* reader, int eye_mode, int t
         return 0;
     }
     Oculant::CallError refusal;
-    std::unique_ptr<AsyncCapture> job;
+    std::shared_ptr<AsyncCapture> job;
     const bool started = Oculant::Recording(reader, refusal, [&] {
         if (done == nullptr) {
             reader->op.Record(refusal, Oculant::IRIS_ERR_ARGUMENT);
             return false;
         }
-        job = std::make_unique<AsyncCapture>();
+        job = std::make_shared<AsyncCapture>();
         job->reader = reader;
-        job->timeoutSec = timeout_sec;
         job->done = done;
         job->context = context;
-        std::optional<Oculant::C308Operator::CaptureTicket> ticket =
-            reader->op.BeginCapture(eye_mode, job->call);
-        if (!ticket) {
+        std::unique_ptr<Oculant::Capture> capture = reader->op.BeginCapture(eye_mode, timeout_sec, job->call);
+        if (capture == nullptr) {
             return false;
         }
-        job->ticket.emplace(std::move(*ticket));
-        return StartThread(job);
+        reader->op.StartCapture(std::move(capture), [job](const Oculant::CaptureEnd& end) { Ended(*job, end); });
+        return true;
     });
     if (!started) {
         // Once the capture had its own error, the refusal is recorded there.

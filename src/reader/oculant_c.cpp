@@ -180,10 +180,9 @@ int oculant_init(oculant_reader* reader, long value) {
 }
 
 int oculant_collect(oculant_reader* reader, int eye_mode, int timeout_sec) {
+    // The paths are read from the operator's record of the latest capture.
     return Guarded(reader, [&](Oculant::CallError& call) {
-        // The paths are read from the operator, which keeps them natively.
-        Oculant::IrisDataInfo info;
-        return reader->op.Collect(info, eye_mode, timeout_sec, call);
+        return reader->op.Collect(eye_mode, timeout_sec, call) != nullptr;
     });
 }
 

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include <atomic>
+#include <utility>
 #include <iterator>
 
 namespace Oculant {
@@ -88,8 +89,7 @@ template <class Call> int Session::Invoke(Operation operation, Call call) {
         m_state.callStart = Clock::now();
         m_state.callDeadline = m_state.callStart + m_state.remaining;
     }
-    // The host's thread needs no word of this: it waits no longer than the
-    // bound that is left, and no call can end before that.
+    detail::CallBegun();
     const int result = call();
     {
         const std::lock_guard<std::mutex> lock(m_state.mutex);
@@ -153,48 +153,28 @@ int Session::Stop() {
 namespace detail {
 
 void Finish(RunState& state, bool value, std::exception_ptr error) {
-    const std::lock_guard<std::mutex> lock(state.mutex);
-    state.finished = true;
-    state.value = value;
-    state.error = std::move(error);
-    // Under the lock: the host may free its part of the state once it sees
-    // the run finished.
-    state.changed.notify_all();
+    RunState::End end;
+    Outcome outcome;
+    {
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        state.finished = true;
+        if (state.abandoned) {
+            return; // told when it was given up
+        }
+        outcome = Outcome{!state.refused, value, state.operation};
+        end = std::move(state.end);
+    }
+    // Outside the lock, and not caught: a host's runtime may end this
+    // thread from inside it by unwinding.
+    end(outcome, std::move(error));
 }
 
-Outcome Await(const std::shared_ptr<RunState>& state, std::thread& thread) {
-    std::unique_lock<std::mutex> lock(state->mutex);
-    while (!state->finished) {
-        const Clock::time_point now = Clock::now();
-        if (state->inCall && now >= state->callDeadline) {
-            // Given up. The thread keeps what the call uses, and this
-            // library's code stays mapped for it whatever the host unloads.
-            state->abandoned = true;
-            const Operation hung = state->operation;
-            HoldStuck(hung);
-            lock.unlock();
-            platform::PinThisModule();
-            thread.detach();
-            return Outcome{false, false, hung};
-        }
-        if (state->inCall) {
-            state->changed.wait_until(lock, state->callDeadline);
-        } else if (state->remaining > Clock::duration::zero()) {
-            // A call begun later has a deadline no earlier than this.
-            state->changed.wait_until(lock, now + state->remaining);
-        } else {
-            // No call can be made any more: the body ends by itself.
-            state->changed.wait(lock);
-        }
-    }
-    const Outcome outcome{!state->refused, state->value, state->operation};
-    std::exception_ptr error = state->error;
-    lock.unlock();
-    thread.join();
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    return outcome;
+RunState::End GiveUp(RunState& state) {
+    // The thread keeps what the call uses, and this library's code stays
+    // mapped for it whatever the host unloads.
+    state.abandoned = true;
+    HoldStuck(state.operation);
+    return std::move(state.end);
 }
 
 } // namespace detail

@@ -1,0 +1,127 @@
+// The watch over the SDK calls in progress: one thread for the process,
+// made with the first run, which gives a call up once it outlives its
+// bound and tells its run's end at once. No run has a thread that only
+// waits for it.
+#include "BoundedRun.h"
+
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace Oculant::sdk {
+namespace {
+
+using Clock = RunState::Clock;
+
+struct Watch {
+    std::mutex mutex; // taken before any run's
+    std::condition_variable changed;
+    // The runs not yet seen finished or given up. mutex.
+    std::vector<std::weak_ptr<RunState>> runs;
+    bool started = false; // mutex
+};
+
+// Never destroyed: its thread, and the runs' threads still inside the SDK,
+// may go on while the process exits.
+Watch& TheWatch() {
+    static Watch* const watch = new Watch;
+    return *watch;
+}
+
+// A run given up: its end, and what to tell it.
+struct GivenUp {
+    RunState::End end;
+    Outcome outcome;
+};
+
+// Told on a thread of its own, so that what the end does (a host's `done`)
+// never holds up the watch; on the watch's when no thread can be started.
+void Tell(GivenUp givenUp) {
+    try {
+        std::thread([givenUp]() { givenUp.end(givenUp.outcome, nullptr); }).detach();
+        return;
+    } catch (...) {
+    }
+    givenUp.end(givenUp.outcome, nullptr);
+}
+
+// Drops the runs that need no watching any more; gives up the first whose
+// call is past its deadline; otherwise the earliest deadline to wake at.
+// The caller holds the watch's mutex.
+std::optional<GivenUp> Scan(Watch& watch, Clock::time_point now, std::optional<Clock::time_point>& next) {
+    std::optional<GivenUp> givenUp;
+    for (auto it = watch.runs.begin(); it != watch.runs.end() && !givenUp;) {
+        const std::shared_ptr<RunState> run = it->lock();
+        bool drop = run == nullptr;
+        if (run != nullptr) {
+            const std::lock_guard<std::mutex> lock(run->mutex);
+            drop = run->finished;
+            if (!drop && run->inCall && now >= run->callDeadline) {
+                const Operation hung = run->operation;
+                givenUp = GivenUp{detail::GiveUp(*run), Outcome{false, false, hung}};
+                drop = true;
+            } else if (!drop && run->inCall) {
+                next = next ? std::min(*next, run->callDeadline) : run->callDeadline;
+            }
+        }
+        it = drop ? watch.runs.erase(it) : it + 1;
+    }
+    return givenUp;
+}
+
+void WatchRuns(Watch& watch) {
+    std::unique_lock<std::mutex> lock(watch.mutex);
+    for (;;) {
+        std::optional<Clock::time_point> next;
+        std::optional<GivenUp> givenUp = Scan(watch, Clock::now(), next);
+        if (givenUp) {
+            lock.unlock();
+            Tell(std::move(*givenUp));
+            lock.lock();
+            continue;
+        }
+        if (next) {
+            watch.changed.wait_until(lock, *next);
+        } else {
+            watch.changed.wait(lock);
+        }
+    }
+}
+
+} // namespace
+
+namespace detail {
+
+void Start(const std::shared_ptr<RunState>& state, std::function<void()> run) {
+    Watch& watch = TheWatch();
+    {
+        const std::lock_guard<std::mutex> lock(watch.mutex);
+        // Pruned here too: while no call is in progress the watch sleeps,
+        // and would keep every finished run's entry meanwhile.
+        std::optional<Clock::time_point> next;
+        std::optional<GivenUp> givenUp = Scan(watch, Clock::time_point::min(), next);
+        (void)givenUp; // none: no deadline lies before the clock's first moment
+        watch.runs.push_back(state);
+        if (!watch.started) {
+            std::thread(WatchRuns, std::ref(watch)).detach();
+            watch.started = true;
+        }
+    }
+    // The watch's thread and the run's go on in this library's code after
+    // the host's call has returned, whatever the host unloads.
+    platform::PinThisModule();
+    std::thread(std::move(run)).detach();
+}
+
+void CallBegun() {
+    Watch& watch = TheWatch();
+    const std::lock_guard<std::mutex> lock(watch.mutex);
+    watch.changed.notify_all();
+}
+
+} // namespace detail
+} // namespace Oculant::sdk
