@@ -145,7 +145,8 @@ TEST_P(CheckImagesTest, ChecksTheImagesOfItsEyeAndRecordsAFailedCheck) {
     g_checked.clear();
     g_failing = Oculant::platform::FromAscii(c.failing);
 
-    EXPECT_EQ(C308OperatorAccess::CheckImages(op, c.eyeMode, &ScriptedCheck), c.code == 7) << "every image there";
+    EXPECT_EQ(C308OperatorAccess::CheckImages(op, c.eyeMode, &ScriptedCheck), c.code == 7)
+        << "every image there";
 
     // The images a capture of the mode hands out, and their text.
     const Oculant::Eye* eye = Oculant::EyeOf(c.eyeMode);
@@ -246,8 +247,10 @@ TEST_F(ImageFileTest, BothEyesWithRealFiles) {
         const bool bothPresent = left != nullptr && *left != '\0' && *right != '\0';
         EXPECT_EQ(reported, bothPresent);
         EXPECT_EQ(op.ErrorCode(), bothPresent ? 0 : 50002) << (left ? left : "missing") << "/" << right;
-        EXPECT_EQ(Oculant::platform::HostText(op.ImagePath(true)), PathText(folder / Oculant::kLeftImageName));
-        EXPECT_EQ(Oculant::platform::HostText(op.ImagePath(false)), PathText(folder / Oculant::kRightImageName));
+        EXPECT_EQ(Oculant::platform::HostText(op.ImagePath(true)),
+                  PathText(folder / Oculant::kLeftImageName));
+        EXPECT_EQ(Oculant::platform::HostText(op.ImagePath(false)),
+                  PathText(folder / Oculant::kRightImageName));
     }
 }
 

@@ -12,11 +12,11 @@ namespace Oculant {
 struct C308OperatorAccess {
     // The folder as the host's text.
     static std::string ImageDir(C308Operator& op) {
-        std::lock_guard<std::mutex> lock(op.m_mutex);
+        MutexLock lock(op.m_mutex);
         return platform::HostText(op.m_wstrImageDir);
     }
     static void SetNativeImageDir(C308Operator& op, const platform::NativePath& native) {
-        std::lock_guard<std::mutex> lock(op.m_mutex);
+        MutexLock lock(op.m_mutex);
         op.m_wstrImageDir = native;
         op.m_wstrLeftImage = native + platform::FromAscii(kLeftImageName);
         op.m_wstrRightImage = native + platform::FromAscii(kRightImageName);
@@ -26,7 +26,7 @@ struct C308OperatorAccess {
     }
     // The folder of the native left image path.
     static platform::NativePath NativeImageDir(C308Operator& op) {
-        std::lock_guard<std::mutex> lock(op.m_mutex);
+        MutexLock lock(op.m_mutex);
         const std::size_t name = std::char_traits<char>::length(kLeftImageName);
         const platform::NativePath& left = op.m_wstrLeftImage;
         return left.size() < name ? platform::NativePath() : left.substr(0, left.size() - name);
@@ -34,7 +34,7 @@ struct C308OperatorAccess {
     // CheckImages as a completion handler calls it, for an eye mode: under
     // the lock, its code recorded; a mode that is no eye refused.
     static bool CheckImages(C308Operator& op, int mode, C308Operator::ImageCheck check = &ImageFileSaved) {
-        std::lock_guard<std::mutex> lock(op.m_mutex);
+        MutexLock lock(op.m_mutex);
         const Eye* eye = EyeOf(mode);
         const int code = eye == nullptr ? IRIS_ERR_EYE_MODE : op.CheckImages(*eye, check);
         if (code != 0) {

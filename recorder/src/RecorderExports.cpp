@@ -112,7 +112,9 @@ extern "C" {
 
 // Each operation records through the core's of the same name.
 #define RECORDER_EXPORT(Name, Parameters, Arguments, Kinds)                                                  \
-    SYUIRIS_API int Sykean_##Name Parameters { return Ready() ? recorder::Name Arguments : recorder::kNoRealSdk; }
+    SYUIRIS_API int Sykean_##Name Parameters {                                                               \
+        return Ready() ? recorder::Name Arguments : recorder::kNoRealSdk;                                    \
+    }
 OCULANT_SDK_OPERATIONS(RECORDER_EXPORT)
 #undef RECORDER_EXPORT
 

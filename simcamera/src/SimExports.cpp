@@ -1,9 +1,9 @@
 // The exported C functions: the SDK's ten operations, from their one list,
 // and the control API.
+#include "SdkTable.h"
 #include "SimCamera.h"
 #include "SimEye.h"
 #include "SimPlatform.h"
-#include "SdkTable.h"
 
 namespace {
 sim::SimCamera& Camera() { return sim::SimCamera::Instance(); }

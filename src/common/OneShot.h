@@ -3,8 +3,10 @@
 #ifndef OCULANT_COMMON_ONESHOT_H
 #define OCULANT_COMMON_ONESHOT_H
 
+#include "Mutex.h"
+
+#include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -15,22 +17,28 @@ template <class Value> class OneShot {
     // Notified under the lock: once the waiter sees the value it may free
     // this, so nothing here may touch it after the lock is released.
     void Set(Value value) {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        const MutexLock lock(m_mutex);
         m_value.emplace(std::move(value));
         m_set.notify_all();
     }
 
-    // Waits for the value without a time-out: whoever sets it is bound.
+    // Waits for the value without a time-out: whoever sets it is bound. In
+    // slices, each looking again: under Wine the MinGW runtime's condition
+    // variable was seen to miss a notification (about one hand-over in a
+    // thousand, the value set and its waiter never woken).
     Value Wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_set.wait(lock, [this] { return m_value.has_value(); });
+        MutexLock lock(m_mutex);
+        while (!m_set.wait_for(lock.ForWait(), kLookAgain,
+                               [this]() OCULANT_REQUIRES(m_mutex) { return m_value.has_value(); })) {
+        }
         return std::move(*m_value);
     }
 
   private:
-    std::mutex m_mutex;
+    static constexpr std::chrono::milliseconds kLookAgain{50};
+    Mutex m_mutex;
     std::condition_variable m_set;
-    std::optional<Value> m_value; // m_mutex
+    std::optional<Value> m_value OCULANT_GUARDED_BY(m_mutex);
 };
 
 } // namespace Oculant

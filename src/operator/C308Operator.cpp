@@ -17,18 +17,18 @@ class C308Operator::Anchor final : public sdk::LateReturns {
     explicit Anchor(C308Operator* op) : m_op(op) {}
 
     void Registered() {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         m_registered = true;
     }
 
     // The operator goes: a later result finds it no more.
     void Drop() {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         m_op = nullptr;
     }
 
     void Returned(sdk::Operation operation, int result) noexcept override {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         if (m_op != nullptr) {
             m_op->LateReturn(operation, result);
             return;
@@ -46,9 +46,9 @@ class C308Operator::Anchor final : public sdk::LateReturns {
     }
 
   private:
-    std::mutex m_mutex;
-    C308Operator* m_op;        // m_mutex
-    bool m_registered = false; // m_mutex
+    Mutex m_mutex;
+    C308Operator* m_op OCULANT_GUARDED_BY(m_mutex);
+    bool m_registered OCULANT_GUARDED_BY(m_mutex) = false;
 };
 
 C308Operator::C308Operator() : m_anchor(std::make_shared<Anchor>(this)) {
@@ -67,7 +67,7 @@ C308Operator::~C308Operator() {
     // finds no operator rather than a destroyed one, and a later reader may
     // register. The wait is the handler's own work: it calls no SDK.
     g_registration.Unregister(this, [this] {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         return m_ledger.HandOver();
     });
 }
@@ -79,7 +79,7 @@ bool C308Operator::TakeRegistration() {
     // The SDK is the process's: what it owes a destroyed reader comes first,
     // and is no capture's of this one.
     const bool taken = g_registration.Register(this, [this](std::uint64_t owed) {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         m_ledger.TakeOver(owed);
     });
     if (taken) {
@@ -147,14 +147,14 @@ void C308Operator::LateReturn(sdk::Operation operation, int result) {
     if (Anchor::IsEnroll(operation) && result < 1) {
         WithdrawEnrollment();
     } else if (operation == sdk::Operation::CloseIris && result >= 1) {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         DeviceClosed();
     }
     // Any other result is no capture's: the call that made it has failed.
 }
 
 void C308Operator::WithdrawEnrollment() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_ledger.Withdraw();
 }
 

@@ -11,6 +11,7 @@
 #include "Oculant.h"
 #include "Registration.h"
 #include "common/ImageDir.h"
+#include "common/Mutex.h"
 #include "platform/platform.h"
 #include "sdk/BoundedRun.h"
 
@@ -19,11 +20,24 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 namespace Oculant {
+
+class C308Operator;
+
+// The operator that the camera's completions reach: the first one
+// constructed in the process, until it is destroyed; then the next that
+// takes the registration. Not an owner.
+extern std::atomic<C308Operator*> g_pActiveOperator;
+// Held by a completion handler for all its work, and by an operator's
+// constructor and destructor as they take and drop the registration; it
+// keeps what the camera still owed a destroyed operator for the next one.
+extern Registration<C308Operator> g_registration;
+// Set once an Init has registered the completion handlers with the SDK,
+// which keeps them for the process: before that no completion can come.
+extern std::atomic<bool> g_bHandlersRegistered;
 
 // The capture operator of the camera model the parameter documents set up
 // (camera_id "sy308"). The reader facades own one each.
@@ -159,7 +173,7 @@ class C308Operator {
     // The capture's end, the one place a capture's state is let go: its
     // stops and its own enrollment are over, and on success its images
     // become the latest capture's. Once only: a later call does nothing.
-    void EndCapture(Capture& capture, bool captured);
+    void EndCapture(Capture& capture, bool captured) OCULANT_EXCLUDES(m_mutex);
 
     // Derives the images folder from the host executable's path.
     void InitImageDir();
@@ -167,7 +181,7 @@ class C308Operator {
     // Checks the images of a finished enrollment; 0 when every image of the
     // eye is there, else the code to record.
     using ImageCheck = bool (*)(const platform::NativePath& path);
-    int CheckImages(const Eye& eye, ImageCheck check = &ImageFileSaved) const;
+    int CheckImages(const Eye& eye, ImageCheck check = &ImageFileSaved) const OCULANT_REQUIRES(m_mutex);
 
     // As the reader's alone.
     void RecordError(int code) { m_error.store(RecordedError{code, false}); }
@@ -203,8 +217,8 @@ class C308Operator {
     // result.
     int CloseDevice(sdk::Session& sdk);
     // An accepted close: the enrollments it ended are owed completions that
-    // come within kCloseWindow. The caller holds m_mutex.
-    void DeviceClosed();
+    // come within kCloseWindow.
+    void DeviceClosed() OCULANT_REQUIRES(m_mutex);
     // A stop that got no answer from the SDK: the capture waits for it no
     // more.
     void AnswerIfNot(const CaptureStops::Made& made, bool answered);
@@ -231,13 +245,15 @@ class C308Operator {
     // lost, with IRIS_ERR_TIMEOUT), or with IRIS_ERR_STOPPED.
     bool AwaitOwedCompletions(sdk::Session& sdk, Capture& capture, Clock::time_point deadline);
 
-    // Waits on m_cond until `done()`, until `deadline`; true when done. The
-    // caller holds m_mutex.
+    // Waits on m_cond until `done()`, until `deadline`; true when done.
     template <class Done>
-    bool WaitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, Done done);
+    bool WaitUntil(MutexLock& lock, Clock::time_point deadline, Done done) OCULANT_REQUIRES(m_mutex);
 
-    // Guards every field marked m_mutex, and is what m_cond waits with.
-    mutable std::mutex m_mutex;
+    // Guards every field GUARDED_BY it, and is what m_cond waits with. The
+    // locks nest in one order: the anchor's (a given-up call's late result),
+    // then the registration's (a completion, a reader made or destroyed),
+    // then this one; no SDK call is made under any of them.
+    mutable Mutex m_mutex OCULANT_ACQUIRED_AFTER(g_registration.m_mutex);
     // Signalled, under m_mutex, at every completion counted.
     std::condition_variable m_cond;
 
@@ -255,32 +271,32 @@ class C308Operator {
     // The images folder and the two image files as native paths, wide on
     // Windows, losing no character of the folder: set at construction, read
     // by Init, by the SDK's thread at a completion and by the host's. m_mutex.
-    platform::NativePath m_wstrImageDir;
-    platform::NativePath m_wstrLeftImage;
-    platform::NativePath m_wstrRightImage;
+    platform::NativePath m_wstrImageDir OCULANT_GUARDED_BY(m_mutex);
+    platform::NativePath m_wstrLeftImage OCULANT_GUARDED_BY(m_mutex);
+    platform::NativePath m_wstrRightImage OCULANT_GUARDED_BY(m_mutex);
 
     // The running capture, from its admission to its end; null between
-    // captures. Its handshake fields are written by the capture's thread and
-    // the SDK's (CountCompletion), under m_mutex. m_mutex.
-    Capture* m_pRunning = nullptr;
+    // captures. Its handshake (done, captured, decided) is reached through
+    // this pointer alone, by the capture's thread and the SDK's
+    // (CountCompletion).
+    Capture* m_pRunning OCULANT_GUARDED_BY(m_mutex) OCULANT_PT_GUARDED_BY(m_mutex) = nullptr;
     // Which images the latest capture that started has: null while it runs
     // or after it failed. Written by BeginCapture and EndCapture, read by
-    // the host's threads. m_mutex.
-    const Eye* m_pLatest = nullptr;
+    // the host's threads.
+    const Eye* m_pLatest OCULANT_GUARDED_BY(m_mutex) = nullptr;
 
-    // Which completion ends which enrollment. Written by the capture's SDK
-    // thread (Enroll, AwaitOwedCompletions, EnrollAndWait), the SDK's thread
-    // (CountCompletion), a close's SDK thread, the host's when it gives a
-    // capture up, a given-up call that returns late, and the registration.
-    // m_mutex.
-    EnrollmentLedger m_ledger;
+    // Which completion ends which enrollment. Written by the capture's
+    // thread (Enroll, AwaitOwedCompletions, EndCapture), the SDK's thread
+    // (CountCompletion), a close's run thread, a given-up call that returns
+    // late, and the registration.
+    EnrollmentLedger m_ledger OCULANT_GUARDED_BY(m_mutex);
     // When the completions the latest close caused are taken as lost, if
-    // they have not come by then. Set by a close's SDK thread, or a close
-    // that returned late; read by the capture's SDK thread. m_mutex.
-    Clock::time_point m_closeWindowEnd;
-    // Which capture a stop belongs to. The host's threads (Collect, Stop,
-    // Abort) and the capture's SDK thread. m_mutex.
-    CaptureStops m_stops;
+    // they have not come by then. Set by a close's run thread, or a close
+    // that returned late; read by the capture's thread.
+    Clock::time_point m_closeWindowEnd OCULANT_GUARDED_BY(m_mutex);
+    // Which capture a stop belongs to. The host's threads (BeginCapture,
+    // Stop, Abort) and the capture's.
+    CaptureStops m_stops OCULANT_GUARDED_BY(m_mutex);
     // Where a given-up call's late result finds this operator, for as long
     // as it lives. Set at construction.
     std::shared_ptr<Anchor> m_anchor;
@@ -294,18 +310,6 @@ template <class Body> bool C308Operator::RunSdk(std::chrono::milliseconds bound,
     }
     return outcome.value;
 }
-
-// The operator that the camera's completions reach: the first one
-// constructed in the process, until it is destroyed; then the next that
-// takes the registration. Not an owner.
-extern std::atomic<C308Operator*> g_pActiveOperator;
-// Held by a completion handler for all its work, and by an operator's
-// constructor and destructor as they take and drop the registration; it
-// keeps what the camera still owed a destroyed operator for the next one.
-extern Registration<C308Operator> g_registration;
-// Set once an Init has registered the completion handlers with the SDK,
-// which keeps them for the process: before that no completion can come.
-extern std::atomic<bool> g_bHandlersRegistered;
 
 } // namespace Oculant
 

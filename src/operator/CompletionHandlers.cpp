@@ -12,7 +12,7 @@ void C308Operator::Complete(int status) {
 }
 
 void C308Operator::CountCompletion(int status) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     // Owed to nobody (an enrollment taken as lost, or one a close ended) it
     // changes nothing, but a run waiting after that close may go on now.
     const bool own = m_ledger.Arrive() == EnrollmentLedger::Arrival::Own;

@@ -42,7 +42,7 @@ std::unique_ptr<Capture> C308Operator::BeginCapture(int eyeMode, int timeoutSec,
     // A late completion of an earlier run may be reading these. From here
     // on a stop belongs to this capture, even one made before its run
     // starts on another thread.
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_pLatest = nullptr;
     m_stops.Begin();
     m_pRunning = capture.get();
@@ -56,7 +56,8 @@ void C308Operator::StartCapture(std::unique_ptr<Capture> admitted, CaptureEnded 
     Capture* const run = capture.get();
     try {
         sdk::StartBounded(
-            capture->bound, LateReturns(), [this, run](sdk::Session& sdk) { return EnrollAndWait(sdk, *run); },
+            capture->bound, LateReturns(),
+            [this, run](sdk::Session& sdk) { return EnrollAndWait(sdk, *run); },
             // Told once: the capture moves out, to go before `ended` is told.
             [this, capture, ended](const sdk::Outcome& outcome, std::exception_ptr error) mutable {
                 EndRun(std::move(capture), outcome, std::move(error), ended);
@@ -84,7 +85,7 @@ void C308Operator::EndRun(std::shared_ptr<Capture> capture, const sdk::Outcome& 
 }
 
 void C308Operator::EndCapture(Capture& capture, bool captured) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     if (m_pRunning != &capture) {
         return;
     }
@@ -106,12 +107,15 @@ bool C308Operator::EnrollAndWait(sdk::Session& sdk, Capture& capture) {
     if (!StartEnroll(sdk, capture)) {
         return false;
     }
-    std::unique_lock<std::mutex> lock(m_mutex);
-    const bool done = WaitUntil(lock, capture.DeadlineFrom(Clock::now()),
-                                [this, &capture] { return capture.done || m_stops.Aborted(); });
+    MutexLock lock(m_mutex);
+    // Its handshake is read through m_pRunning, which is this capture until
+    // its end, so the analysis sees the handshake's guard held.
+    const bool done = WaitUntil(lock, capture.DeadlineFrom(Clock::now()), [this]() OCULANT_REQUIRES(m_mutex) {
+        return m_pRunning->done || m_stops.Aborted();
+    });
     // From here on, a completion of this enrollment changes nothing of it.
-    capture.decided = true;
-    if (!capture.done && m_stops.Aborted()) {
+    m_pRunning->decided = true;
+    if (!m_pRunning->done && m_stops.Aborted()) {
         Record(capture.call, IRIS_ERR_STOPPED);
         return false;
     }
@@ -119,7 +123,7 @@ bool C308Operator::EnrollAndWait(sdk::Session& sdk, Capture& capture) {
         Record(capture.call, IRIS_ERR_TIMEOUT);
         return false;
     }
-    return capture.captured;
+    return m_pRunning->captured;
 }
 
 bool C308Operator::StartEnroll(sdk::Session& sdk, Capture& capture) {
@@ -141,9 +145,9 @@ bool C308Operator::Enroll(sdk::Session& sdk, Capture& capture, Clock::time_point
     // library imports: both stay mapped, even for a capture without Init.
     platform::PinThisModule();
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         // A stop made before this call but not yet answered decides it.
-        WaitUntil(lock, deadline, [this] { return m_stops.MayEnroll(); });
+        WaitUntil(lock, deadline, [this]() OCULANT_REQUIRES(m_mutex) { return m_stops.MayEnroll(); });
         if (!m_stops.EnterEnroll()) {
             // Stopped before any enrollment existed to stop.
             Record(capture.call, IRIS_ERR_STOPPED);
@@ -159,14 +163,14 @@ bool C308Operator::Enroll(sdk::Session& sdk, Capture& capture, Clock::time_point
         result = sdk.Enroll(capture.eye->enroll, enrollId);
     } catch (const sdk::NotMade&) {
         // Not made (the SDK stuck, the bound used up): nothing is owed.
-        std::lock_guard<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         m_ledger.Refused();
         m_stops.EnrollReturned(false);
         throw;
     }
     bool stopAgain = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         stopAgain = m_stops.EnrollReturned(result >= 1);
         if (result < 1) {
             // Refused: no enrollment started, and no completion will come.
@@ -183,7 +187,7 @@ bool C308Operator::Enroll(sdk::Session& sdk, Capture& capture, Clock::time_point
 
 bool C308Operator::AwaitOwedCompletions(sdk::Session& sdk, Capture& capture, Clock::time_point deadline) {
     bool stopMade = false;
-    std::unique_lock<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     for (;;) {
         if (m_stops.Stopped()) {
             // The host's stop, meant for this capture: what is owed still
@@ -201,8 +205,9 @@ bool C308Operator::AwaitOwedCompletions(sdk::Session& sdk, Capture& capture, Clo
                 m_ledger.WriteOffLost();
                 return true;
             }
-            WaitUntil(lock, m_closeWindowEnd,
-                      [this] { return !m_ledger.OwesOnlyClosed() || m_stops.Stopped(); });
+            WaitUntil(lock, m_closeWindowEnd, [this]() OCULANT_REQUIRES(m_mutex) {
+                return !m_ledger.OwesOnlyClosed() || m_stops.Stopped();
+            });
             continue;
         }
         if (!stopMade) {
@@ -210,14 +215,14 @@ bool C308Operator::AwaitOwedCompletions(sdk::Session& sdk, Capture& capture, Clo
             // capture's business: what counts is whether the completions
             // come.
             stopMade = true;
-            lock.unlock();
+            lock.Unlock();
             sdk.Stop();
-            lock.lock();
+            lock.Lock();
             continue;
         }
         // A close meanwhile makes them the close's: its window then bounds
         // the wait.
-        if (!WaitUntil(lock, deadline, [this] {
+        if (!WaitUntil(lock, deadline, [this]() OCULANT_REQUIRES(m_mutex) {
                 return !m_ledger.Owes() || m_stops.Stopped() || m_ledger.OwesOnlyClosed();
             })) {
             // Whatever has not come by now is lost: one bounded wait, then
@@ -230,8 +235,7 @@ bool C308Operator::AwaitOwedCompletions(sdk::Session& sdk, Capture& capture, Clo
     }
 }
 
-template <class Done>
-bool C308Operator::WaitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, Done done) {
+template <class Done> bool C308Operator::WaitUntil(MutexLock& lock, Clock::time_point deadline, Done done) {
     // Waited for in slices, so no platform's timed wait sees a length it
     // mishandles.
     constexpr Clock::duration kSlice = std::chrono::hours(24);
@@ -240,7 +244,7 @@ bool C308Operator::WaitUntil(std::unique_lock<std::mutex>& lock, Clock::time_poi
         if (now >= deadline) {
             return false;
         }
-        m_cond.wait_for(lock, std::min(deadline - now, kSlice));
+        m_cond.wait_for(lock.ForWait(), std::min(deadline - now, kSlice));
     }
     return true;
 }

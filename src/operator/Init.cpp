@@ -16,7 +16,7 @@ bool C308Operator::Init(long value, CallError& call) {
     }
     platform::NativePath folder;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         folder = m_wstrImageDir;
     }
     return RunSdk(*bound, call, [this, value, &call, folder](sdk::Session& sdk) {

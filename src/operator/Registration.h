@@ -4,9 +4,10 @@
 #ifndef OCULANT_OPERATOR_REGISTRATION_H
 #define OCULANT_OPERATOR_REGISTRATION_H
 
+#include "common/Mutex.h"
+
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 namespace Oculant {
 
@@ -21,7 +22,7 @@ template <class Reader> class Registration {
     // what the camera still owed a destroyed reader. False when another
     // reader holds the registration.
     template <class TakeOver> bool Register(Reader* reader, TakeOver takeOver) {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        const MutexLock lock(m_mutex);
         Reader* expected = nullptr;
         if (!m_active.compare_exchange_strong(expected, reader)) {
             return false;
@@ -35,7 +36,7 @@ template <class Reader> class Registration {
     // on it; `handOver()` says what the camera still owes it. False when
     // `reader` was not registered.
     template <class HandOver> bool Unregister(Reader* reader, HandOver handOver) {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        const MutexLock lock(m_mutex);
         Reader* expected = reader;
         if (!m_active.compare_exchange_strong(expected, nullptr)) {
             return false;
@@ -48,7 +49,7 @@ template <class Reader> class Registration {
     // registered reader, which stays registered until it returns. With no
     // reader registered, it takes one off what a destroyed reader was owed.
     template <class OnReader> void Settle(OnReader onReader) {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        const MutexLock lock(m_mutex);
         Reader* reader = m_active.load();
         if (reader == nullptr) {
             m_orphaned -= m_orphaned > 0 ? 1 : 0;
@@ -59,14 +60,17 @@ template <class Reader> class Registration {
 
     // What a destroyed reader was owed that no reader has taken over.
     std::uint64_t Orphaned() const {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        const MutexLock lock(m_mutex);
         return m_orphaned;
     }
 
   private:
     std::atomic<Reader*>& m_active; // written under m_mutex, read anywhere
-    mutable std::mutex m_mutex;
-    std::uint64_t m_orphaned = 0; // m_mutex
+    std::uint64_t m_orphaned OCULANT_GUARDED_BY(m_mutex) = 0;
+
+  public:
+    // Held by every call above for its whole work.
+    mutable Mutex m_mutex;
 };
 
 } // namespace Oculant

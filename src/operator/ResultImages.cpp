@@ -12,7 +12,7 @@ void C308Operator::InitImageDir() {
         ImageDirForExecutable(platform::ExecutablePath(), platform::kPathSeparator);
     const platform::NativePath left = native + platform::FromAscii(kLeftImageName);
     const platform::NativePath right = native + platform::FromAscii(kRightImageName);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_wstrImageDir = native;
     m_wstrLeftImage = left;
     m_wstrRightImage = right;
@@ -20,12 +20,13 @@ void C308Operator::InitImageDir() {
 
 int C308Operator::CheckImages(const Eye& eye, ImageCheck check) const {
     // The right image is not opened once the left one failed.
-    const bool imagesPresent = (!eye.left || check(m_wstrLeftImage)) && (!eye.right || check(m_wstrRightImage));
+    const bool imagesPresent =
+        (!eye.left || check(m_wstrLeftImage)) && (!eye.right || check(m_wstrRightImage));
     return imagesPresent ? 0 : IRIS_ERR_IMAGE_FILE;
 }
 
 platform::NativePath C308Operator::CapturedPath(bool left) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     // The folder is the executable's, the same at every Init.
     if (m_pLatest == nullptr || !(left ? m_pLatest->left : m_pLatest->right)) {
         return platform::NativePath();
@@ -34,7 +35,7 @@ platform::NativePath C308Operator::CapturedPath(bool left) const {
 }
 
 platform::NativePath C308Operator::ImagePath(bool left) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     return left ? m_wstrLeftImage : m_wstrRightImage;
 }
 

@@ -29,7 +29,7 @@ bool C308Operator::Close(CallError& call) {
 int C308Operator::CloseDevice(sdk::Session& sdk) {
     const int result = sdk.CloseIris();
     if (result >= 1) {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         DeviceClosed();
     }
     return result;
@@ -56,7 +56,7 @@ bool C308Operator::Stop(CallError& call) {
     }
     CaptureStops::Made made;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         made = m_stops.StopMade();
     }
     bool answered = false;
@@ -65,7 +65,7 @@ bool C308Operator::Stop(CallError& call) {
             const int result = sdk.Stop();
             CaptureStops::Then then = CaptureStops::Then::Nothing;
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
+                MutexLock lock(m_mutex);
                 then = m_stops.Answered(made, result >= 1);
                 answered = true;
                 if (then == CaptureStops::Then::Wake) {
@@ -93,7 +93,7 @@ void C308Operator::AnswerIfNot(const CaptureStops::Made& made, bool answered) {
         return;
     }
     // Given up, not made, or failed: the capture need wait for it no more.
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     if (m_stops.Answered(made, false) == CaptureStops::Then::Wake) {
         m_cond.notify_all();
     }
@@ -102,7 +102,7 @@ void C308Operator::AnswerIfNot(const CaptureStops::Made& made, bool answered) {
 void C308Operator::Abort() {
     bool running = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         running = m_stops.Abort();
         m_cond.notify_all();
     }

@@ -26,7 +26,7 @@ struct AsyncCapture {
 int FailureCode(const AsyncCapture& job) {
     bool destroying = false;
     {
-        const std::lock_guard<std::mutex> lock(job.reader->callsMutex);
+        const Oculant::MutexLock lock(job.reader->callsMutex);
         destroying = job.reader->destroying;
     }
     // As oculant_last_error reads once the destruction has begun.
@@ -104,7 +104,8 @@ extern "C" int oculant_collect_async(oculant_reader* reader, int eye_mode, int t
         if (capture == nullptr) {
             return false;
         }
-        reader->op.StartCapture(std::move(capture), [job](const Oculant::CaptureEnd& end) { Ended(*job, end); });
+        reader->op.StartCapture(std::move(capture),
+                                [job](const Oculant::CaptureEnd& end) { Ended(*job, end); });
         return true;
     });
     if (!started) {

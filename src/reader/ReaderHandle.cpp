@@ -7,7 +7,7 @@ CallScope::CallScope(const oculant_reader* reader) noexcept : m_reader(reader) {
         return;
     }
     try {
-        const std::lock_guard<std::mutex> lock(m_reader->callsMutex);
+        const Oculant::MutexLock lock(m_reader->callsMutex);
         m_admitted = !m_reader->destroying;
         m_reader->calls += m_admitted ? 1 : 0;
     } catch (...) {
@@ -24,7 +24,7 @@ CallScope::~CallScope() {
 void EndCall(const oculant_reader* reader) {
     // A failed lock here would leave the destruction waiting for good:
     // std::mutex::lock throws only on a corrupt mutex, so none is caught.
-    const std::lock_guard<std::mutex> lock(reader->callsMutex);
+    const Oculant::MutexLock lock(reader->callsMutex);
     --reader->calls;
     if (reader->destroying) {
         // Under the lock: the waiter frees the reader once the count is
@@ -34,7 +34,7 @@ void EndCall(const oculant_reader* reader) {
 }
 
 RecordedError ThisThreadsCode(const oculant_reader* reader) {
-    const std::lock_guard<std::mutex> lock(reader->codesMutex);
+    const Oculant::MutexLock lock(reader->codesMutex);
     const auto found = reader->codes.find(std::this_thread::get_id());
     return found == reader->codes.end() ? RecordedError{} : found->second.error;
 }
@@ -45,7 +45,7 @@ void KeepForThisThread(oculant_reader* reader, const CallError& call) noexcept {
         return;
     }
     try {
-        const std::lock_guard<std::mutex> lock(reader->codesMutex);
+        const Oculant::MutexLock lock(reader->codesMutex);
         auto& codes = reader->codes;
         const std::thread::id self = std::this_thread::get_id();
         if (codes.size() >= oculant_reader::kThreadCodes && codes.count(self) == 0) {
@@ -64,7 +64,7 @@ void KeepForThisThread(oculant_reader* reader, const CallError& call) noexcept {
 
 void ForgetThisThread(oculant_reader* reader) noexcept {
     try {
-        const std::lock_guard<std::mutex> lock(reader->codesMutex);
+        const Oculant::MutexLock lock(reader->codesMutex);
         reader->codes.erase(std::this_thread::get_id());
     } catch (...) {
         // A lock refused: the entry, if any, stays.

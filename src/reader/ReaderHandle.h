@@ -3,6 +3,7 @@
 #ifndef OCULANT_READER_READERHANDLE_H
 #define OCULANT_READER_READERHANDLE_H
 
+#include "common/Mutex.h"
 #include "oculant_c.h"
 #include "operator/C308Operator.h"
 
@@ -10,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <new>
 #include <thread>
 
@@ -20,10 +20,10 @@ struct oculant_reader {
     // The calls in progress on this reader, which its destruction waits
     // for; once it has begun, no call is let in. An asynchronous capture
     // counts as one until its `done` has returned.
-    mutable std::mutex callsMutex;
+    mutable Oculant::Mutex callsMutex;
     mutable std::condition_variable callsEnded;
-    mutable int calls = 0;           // callsMutex
-    mutable bool destroying = false; // callsMutex
+    mutable int calls OCULANT_GUARDED_BY(callsMutex) = 0;
+    mutable bool destroying OCULANT_GUARDED_BY(callsMutex) = false;
 
     // Each host thread's latest code on this reader, with the order in
     // which the threads recorded theirs. No word reaches the library when a
@@ -35,9 +35,9 @@ struct oculant_reader {
         std::uint64_t order = 0;
     };
     static constexpr std::size_t kThreadCodes = 256;
-    mutable std::mutex codesMutex;
-    std::map<std::thread::id, ThreadCode> codes; // codesMutex
-    std::uint64_t recorded = 0;                  // codesMutex
+    mutable Oculant::Mutex codesMutex;
+    std::map<std::thread::id, ThreadCode> codes OCULANT_GUARDED_BY(codesMutex);
+    std::uint64_t recorded OCULANT_GUARDED_BY(codesMutex) = 0;
 };
 
 namespace Oculant {

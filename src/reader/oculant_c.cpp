@@ -12,7 +12,6 @@
 #include "sdk/CallBound.h"
 
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -154,15 +153,17 @@ void oculant_reader_destroy(oculant_reader* reader) {
     const bool inDone = Oculant::RunningDoneOf(reader);
     const int own = inDone ? 1 : 0;
     try {
-        std::unique_lock<std::mutex> lock(reader->callsMutex);
+        Oculant::MutexLock lock(reader->callsMutex);
         reader->destroying = true;
         if (reader->calls > own) {
-            lock.unlock();
+            lock.Unlock();
             // Another thread is inside a call: its capture ends now, and
             // every call in progress returns within its bound.
             reader->op.Abort();
-            lock.lock();
-            reader->callsEnded.wait(lock, [reader, own] { return reader->calls == own; });
+            lock.Lock();
+            reader->callsEnded.wait(lock.ForWait(), [reader, own]() OCULANT_REQUIRES(reader->callsMutex) {
+                return reader->calls == own;
+            });
         }
     } catch (...) {
         // A lock or a thread refused: freeing the reader under a call in

@@ -3,8 +3,8 @@
 #include "platform/platform.h"
 
 #include <atomic>
-#include <utility>
 #include <iterator>
+#include <utility>
 
 namespace Oculant {
 namespace sdk {
@@ -40,7 +40,7 @@ void ReleaseStuck(Operation operation) {
 
 const char* NameOf(Operation operation) {
     switch (operation) {
-#define OCULANT_SDK_OPERATION_NAME(Name, Parameters, Arguments, Kinds)                                                              \
+#define OCULANT_SDK_OPERATION_NAME(Name, Parameters, Arguments, Kinds)                                       \
     case Operation::Name:                                                                                    \
         return OCULANT_SDK_EXPORTED_NAME(Name);
         OCULANT_SDK_OPERATIONS(OCULANT_SDK_OPERATION_NAME)
@@ -72,7 +72,7 @@ bool Admits(Operation operation) {
 
 template <class Call> int Session::Invoke(Operation operation, Call call) {
     {
-        const std::lock_guard<std::mutex> lock(m_state.mutex);
+        const MutexLock lock(m_state.mutex);
         m_state.operation = operation;
         if (!Admits(operation)) {
             m_state.operation = StuckOperation();
@@ -92,7 +92,7 @@ template <class Call> int Session::Invoke(Operation operation, Call call) {
     detail::CallBegun();
     const int result = call();
     {
-        const std::lock_guard<std::mutex> lock(m_state.mutex);
+        const MutexLock lock(m_state.mutex);
         m_state.inCall = false;
         m_state.remaining -= Clock::now() - m_state.callStart;
         if (m_state.remaining <= Clock::duration::zero()) {
@@ -156,7 +156,7 @@ void Finish(RunState& state, bool value, std::exception_ptr error) {
     RunState::End end;
     Outcome outcome;
     {
-        const std::lock_guard<std::mutex> lock(state.mutex);
+        const MutexLock lock(state.mutex);
         state.finished = true;
         if (state.abandoned) {
             return; // told when it was given up

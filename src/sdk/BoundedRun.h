@@ -8,14 +8,14 @@
 #define OCULANT_SDK_BOUNDEDRUN_H
 
 #include "SdkOperations.h"
-#include "common/OneShot.h"
 #include "SyUIris.h"
+#include "common/Mutex.h"
+#include "common/OneShot.h"
 
 #include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -104,24 +104,24 @@ struct RunState {
     RunState(std::chrono::milliseconds bound, std::shared_ptr<LateReturns> late, End then)
         : remaining(bound), lateReturns(std::move(late)), end(std::move(then)) {}
 
-    std::mutex mutex;
-    // All below: mutex.
+    Mutex mutex;
     using Clock = std::chrono::steady_clock;
-    Clock::duration remaining; // of the bound, shared by the run's calls
-    bool inCall = false;
-    Operation operation = Operation::InitIris; // the call in progress, or the one not made
-    Clock::time_point callStart;
-    Clock::time_point callDeadline;
-    bool abandoned = false; // given up while `operation` was in the SDK
-    bool refused = false;   // `operation` was not made
-    bool finished = false;  // the run's thread is done with the body
+    Clock::duration remaining OCULANT_GUARDED_BY(mutex); // of the bound, shared by the run's calls
+    bool inCall OCULANT_GUARDED_BY(mutex) = false;
+    // The call in progress, or the one not made.
+    Operation operation OCULANT_GUARDED_BY(mutex) = Operation::InitIris;
+    Clock::time_point callStart OCULANT_GUARDED_BY(mutex);
+    Clock::time_point callDeadline OCULANT_GUARDED_BY(mutex);
+    bool abandoned OCULANT_GUARDED_BY(mutex) = false; // given up while `operation` was in the SDK
+    bool refused OCULANT_GUARDED_BY(mutex) = false;   // `operation` was not made
+    bool finished OCULANT_GUARDED_BY(mutex) = false;  // the run's thread is done with the body
     // The call that used the bound up, returning as it ran out.
-    Operation spentBy = Operation::InitIris;
+    Operation spentBy OCULANT_GUARDED_BY(mutex) = Operation::InitIris;
     const std::shared_ptr<LateReturns> lateReturns;
     // Taken out by whichever ends the run, the body's thread or the watch,
     // and destroyed once it has run: what it holds goes with the run's end,
     // not with a thread that the SDK keeps.
-    End end;
+    End end OCULANT_GUARDED_BY(mutex);
 };
 
 namespace detail {
@@ -138,7 +138,7 @@ void CallBegun();
 // Gives the run up, its call in progress counted as stuck, and takes its
 // end out; the caller holds the state's mutex and tells the end after
 // releasing it.
-RunState::End GiveUp(RunState& state);
+RunState::End GiveUp(RunState& state) OCULANT_REQUIRES(state.mutex);
 } // namespace detail
 
 // Starts `body(Session&) -> bool` on a thread of its own, its SDK calls
@@ -173,7 +173,9 @@ template <class Body>
 Outcome RunBounded(std::chrono::milliseconds bound, std::shared_ptr<LateReturns> late, Body body) {
     auto ended = std::make_shared<OneShot<std::pair<Outcome, std::exception_ptr>>>();
     StartBounded(bound, std::move(late), std::move(body),
-                 [ended](const Outcome& outcome, std::exception_ptr error) { ended->Set({outcome, error}); });
+                 [ended](const Outcome& outcome, std::exception_ptr error) {
+                     ended->Set({outcome, error});
+                 });
     std::pair<Outcome, std::exception_ptr> result = ended->Wait();
     if (result.second) {
         std::rethrow_exception(result.second);

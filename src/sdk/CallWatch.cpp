@@ -17,12 +17,14 @@ namespace {
 
 using Clock = RunState::Clock;
 
+constexpr std::chrono::milliseconds kLookAgain{100};
+
 struct Watch {
-    std::mutex mutex; // taken before any run's
+    Mutex mutex; // taken before any run's
     std::condition_variable changed;
-    // The runs not yet seen finished or given up. mutex.
-    std::vector<std::weak_ptr<RunState>> runs;
-    bool started = false; // mutex
+    // The runs not yet seen finished or given up.
+    std::vector<std::weak_ptr<RunState>> runs OCULANT_GUARDED_BY(mutex);
+    bool started OCULANT_GUARDED_BY(mutex) = false;
 };
 
 // Never destroyed: its thread, and the runs' threads still inside the SDK,
@@ -40,25 +42,32 @@ struct GivenUp {
 
 // Told on a thread of its own, so that what the end does (a host's `done`)
 // never holds up the watch; on the watch's when no thread can be started.
+// Shared rather than copied: the end lets go of what it holds as it runs,
+// and a second copy would keep it (a reader's busy flag) beyond that.
 void Tell(GivenUp givenUp) {
+    std::shared_ptr<GivenUp> told;
     try {
-        std::thread([givenUp]() { givenUp.end(givenUp.outcome, nullptr); }).detach();
+        // Allocated before it is moved: on failure `givenUp` is whole.
+        told = std::make_shared<GivenUp>(std::move(givenUp));
+        std::thread([told]() { told->end(told->outcome, nullptr); }).detach();
         return;
     } catch (...) {
     }
-    givenUp.end(givenUp.outcome, nullptr);
+    GivenUp& here = told ? *told : givenUp;
+    here.end(here.outcome, nullptr);
 }
 
 // Drops the runs that need no watching any more; gives up the first whose
 // call is past its deadline; otherwise the earliest deadline to wake at.
 // The caller holds the watch's mutex.
-std::optional<GivenUp> Scan(Watch& watch, Clock::time_point now, std::optional<Clock::time_point>& next) {
+std::optional<GivenUp> Scan(Watch& watch, Clock::time_point now, std::optional<Clock::time_point>& next)
+    OCULANT_REQUIRES(watch.mutex) {
     std::optional<GivenUp> givenUp;
     for (auto it = watch.runs.begin(); it != watch.runs.end() && !givenUp;) {
         const std::shared_ptr<RunState> run = it->lock();
         bool drop = run == nullptr;
         if (run != nullptr) {
-            const std::lock_guard<std::mutex> lock(run->mutex);
+            const MutexLock lock(run->mutex);
             drop = run->finished;
             if (!drop && run->inCall && now >= run->callDeadline) {
                 const Operation hung = run->operation;
@@ -74,21 +83,21 @@ std::optional<GivenUp> Scan(Watch& watch, Clock::time_point now, std::optional<C
 }
 
 void WatchRuns(Watch& watch) {
-    std::unique_lock<std::mutex> lock(watch.mutex);
+    MutexLock lock(watch.mutex);
     for (;;) {
         std::optional<Clock::time_point> next;
         std::optional<GivenUp> givenUp = Scan(watch, Clock::now(), next);
         if (givenUp) {
-            lock.unlock();
+            lock.Unlock();
             Tell(std::move(*givenUp));
-            lock.lock();
+            lock.Lock();
             continue;
         }
-        if (next) {
-            watch.changed.wait_until(lock, *next);
-        } else {
-            watch.changed.wait(lock);
-        }
+        // Never longer than kLookAgain: a notification that the runtime's
+        // condition variable misses (OneShot.h) must not let a call outlive
+        // its bound by more.
+        const Clock::time_point lookAgain = Clock::now() + kLookAgain;
+        watch.changed.wait_until(lock.ForWait(), next ? std::min(*next, lookAgain) : lookAgain);
     }
 }
 
@@ -99,7 +108,7 @@ namespace detail {
 void Start(const std::shared_ptr<RunState>& state, std::function<void()> run) {
     Watch& watch = TheWatch();
     {
-        const std::lock_guard<std::mutex> lock(watch.mutex);
+        const MutexLock lock(watch.mutex);
         // Pruned here too: while no call is in progress the watch sleeps,
         // and would keep every finished run's entry meanwhile.
         std::optional<Clock::time_point> next;
@@ -119,7 +128,7 @@ void Start(const std::shared_ptr<RunState>& state, std::function<void()> run) {
 
 void CallBegun() {
     Watch& watch = TheWatch();
-    const std::lock_guard<std::mutex> lock(watch.mutex);
+    const MutexLock lock(watch.mutex);
     watch.changed.notify_all();
 }
 

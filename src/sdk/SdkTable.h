@@ -23,7 +23,7 @@ struct SdkTable {
 
 // Each entry of the list has the signature SyUIris.h declares.
 #define OCULANT_SDK_TABLE_CHECK(Name, Parameters, Arguments, Kinds)                                          \
-    static_assert(std::is_same_v<decltype(&Sykean_##Name), int(*) Parameters>,                              \
+    static_assert(std::is_same_v<decltype(&Sykean_##Name), int(*) Parameters>,                               \
                   "Sykean_" #Name ": the list's parameters are not SyUIris.h's");
 OCULANT_SDK_OPERATIONS(OCULANT_SDK_TABLE_CHECK)
 #undef OCULANT_SDK_TABLE_CHECK
@@ -44,7 +44,8 @@ template <class Find> std::vector<std::string> FillTable(SdkTable& table, Find f
         static_assert(sizeof(function) == sizeof(address), "a function pointer is an address");
         std::memcpy(&function, &address, sizeof function);
     };
-#define OCULANT_SDK_TABLE_FILL(Name, Parameters, Arguments, Kinds) fill(OCULANT_SDK_EXPORTED_NAME(Name), table.Name);
+#define OCULANT_SDK_TABLE_FILL(Name, Parameters, Arguments, Kinds)                                           \
+    fill(OCULANT_SDK_EXPORTED_NAME(Name), table.Name);
     OCULANT_SDK_OPERATIONS(OCULANT_SDK_TABLE_FILL)
 #undef OCULANT_SDK_TABLE_FILL
     return missing;
