@@ -1,4 +1,4 @@
-// The mean of pixels along a ray.
+// Means of pixels along a ray.
 #include "Sampling.h"
 
 namespace Oculant {
@@ -21,6 +21,12 @@ bool RayMean(const View& v, double cx, double cy, const Ray& ray, double a, doub
     }
     mean = static_cast<double>(sum) / count;
     return true;
+}
+
+bool MeansAcross(const View& v, double cx, double cy, double radius, const Ray& ray, double& in,
+                 double& out) {
+    return RayMean(v, cx, cy, ray, radius - 5, radius - 2, in) &&
+           RayMean(v, cx, cy, ray, radius + 2, radius + 5, out);
 }
 
 } // namespace detail

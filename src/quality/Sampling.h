@@ -78,6 +78,11 @@ inline bool Interpolated(const View& v, double x, double y, int& value) {
 // specular); false when none.
 bool RayMean(const View& v, double cx, double cy, const Ray& ray, double a, double b, double& mean);
 
+// The ray's means from 5 px to 2 px inside a circle of that centre and
+// radius (`in`), and from 2 px to 5 px outside it (`out`): whether its grey
+// rises across the circle. False when either has no pixel.
+bool MeansAcross(const View& v, double cx, double cy, double radius, const Ray& ray, double& in, double& out);
+
 } // namespace detail
 } // namespace quality
 } // namespace Oculant
