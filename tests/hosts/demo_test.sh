@@ -2,7 +2,7 @@
 # The demo host's outcomes: what it prints on each stream and its exit code.
 #   demo_test.sh WINE_RUN OCULANT_CAPTURE_EXE
 set -uo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 wine_run=$1 demo=$2
 images=$(wine_path "$(dirname "$demo")")'\images\'
 scratch=$(mktemp -d)
@@ -97,7 +97,7 @@ fi
 # What the README and docs/demo.md show the demo printing on the default eyes
 # is what it prints: the left eye's report whole, the right eye's path and
 # score (the documents cut the rest), the folder aside.
-source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 printed_block() {
     awk '/^    left: /{on=1} on && /^      \.\.\.$/{exit} on{print substr($0, 5)}' "$1" |
         sed 's|^\([a-z]*\): .*\\images\\|\1: IMAGES\\|'

@@ -2,8 +2,8 @@
 # The bindings as their packages carry them, on the native build: the C#
 # binding taken out of Oculant.<version>.nupkg, a host compiled against it by
 # mcs and run on mono against Oculant.so and the simulated SyUIris.so,
-# capturing once (tests/nupkg_host.cs); the wheel installed by pip into a
-# folder of its own with Oculant.so put where its Oculant.dll is, loaded by
+# capturing once (tests/hosts/nupkg_host.cs); the wheel installed by pip into
+# a folder of its own with Oculant.so put where its Oculant.dll is, loaded by
 # the package from its own folder.
 #   package_bindings_test.sh PACKAGE_DIR NATIVE_LIBRARY_DIR SOURCE_DIR
 # NATIVE_LIBRARY_DIR holds Oculant.so and SyUIris.so (build/memcheck/bin).
@@ -12,7 +12,7 @@ package=$(cd "$1" && pwd) native=$2 source=$3
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 for library in Oculant.so SyUIris.so; do
     [ -f "$native/$library" ] || fail "$native/$library is missing: build the targets Oculant and SyUIris natively"
@@ -38,7 +38,7 @@ cat >"$host/Oculant.Net.dll.config" <<'CONFIG'
   <dllmap dll="Oculant" target="Oculant.so" os="!windows"/>
 </configuration>
 CONFIG
-mcs -nologo -warnaserror+ -r:"$host/Oculant.Net.dll" -out:"$host/NupkgHost.exe" "$source/tests/nupkg_host.cs" ||
+mcs -nologo -warnaserror+ -r:"$host/Oculant.Net.dll" -out:"$host/NupkgHost.exe" "$source/tests/hosts/nupkg_host.cs" ||
     fail "a host does not compile against the package's Oculant.Net.dll"
 (cd "$host" && SYUIRIS_SIM_DELAY_MS=50 ./mono NupkgHost.exe "$version") || fail "the package's assembly did not capture on mono"
 

@@ -11,7 +11,7 @@ bin=$(cd "$(dirname "$host")" && pwd)
 top="$bin/code-pages"
 rm -rf "$top"
 trap 'rm -rf "$top"' EXIT
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 # case LOCALE OEM FOLDER EXECUTABLE CHARSET
 # CHARSET is iconv's name for the code page, or "-" where the folder holds

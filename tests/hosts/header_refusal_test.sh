@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 printf '#include "Oculant.h"\nint main() { Oculant::COculant reader; return reader.GetLastErrorCode(); }\n' >"$work/class_host.cpp"
 printf '#include "oculant_c.h"\nint main(void) { return oculant_version() > 0 ? 0 : 1; }\n' >"$work/c_host.c"
 
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 # Runs the compiler; `refused TEXT` then requires a failure whose output
 # holds TEXT, `compiles` a success.

@@ -14,7 +14,7 @@
 # (variables of this script) on it. Either way no trace or copy holds the
 # client key. RUNNER: the emulator.
 set -uo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 runner=$1 host=$2 oculant=$3 recorder=$4 camera=$5 mode=$6
 shift 6
 env_vars=()

@@ -4,7 +4,7 @@
 # lacks (日, its default character "?").
 #   long_path_test.sh WINE_RUN IMAGE_DIR_PROBE SYUIRIS_DLL
 set -euo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 wine_run=$1 probe=$2 sim=$3
 
 bin=$(dirname "$probe")

@@ -9,7 +9,7 @@ set -uo pipefail
 host=$1 runner=${2:-}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 command=()
 [ -z "$runner" ] || command+=("$runner")
 command+=("$host")

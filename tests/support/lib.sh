@@ -1,5 +1,5 @@
 # What the shell tests share. Sourced, never run:
-#   . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+#   . "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 # fail MESSAGE: the test fails here, with one line on standard error.
 fail() {

@@ -11,7 +11,7 @@ prefix=$1 sim=$2 emulator=$3 source=$4
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 for tool in clang lld-link llvm-dlltool; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps)"
@@ -21,7 +21,7 @@ llvm-dlltool -m i386:x86-64 -d "$work/kernel32.def" -l "$work/kernel32.lib" || f
 mkdir "$work/host"
 # -ffreestanding and no builtins: nothing the compiler adds calls a C runtime.
 clang --target=x86_64-pc-windows-msvc -ffreestanding -fno-builtin -fno-stack-protector -O1 \
-    -std=c99 -Wall -Wextra -Werror -pedantic -I"$prefix/include" -c "$source/tests/msvc_host.c" -o "$work/host.obj" ||
+    -std=c99 -Wall -Wextra -Werror -pedantic -I"$prefix/include" -c "$source/tests/hosts/msvc_host.c" -o "$work/host.obj" ||
     fail "clang could not compile the host for the MSVC ABI"
 lld-link /nologo /nodefaultlib /entry:host_main /subsystem:console /machine:x64 "$work/host.obj" \
     "$prefix/lib/Oculant.lib" "$work/kernel32.lib" /out:"$work/host/msvc_host.exe" >"$work/link.log" 2>&1 ||

@@ -14,7 +14,7 @@ set -euo pipefail
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 if [ "$1" = --install ]; then
     prefix=$work/oculant sim=$work/oculant emulator=$3 source=$4
@@ -31,7 +31,7 @@ mkdir -p "$dir"
 # The MinGW-w64 runtime of the system's GCC; clang brings only the compiler.
 gcc_lib=$(dirname "$(x86_64-w64-mingw32-gcc-posix -print-libgcc-file-name)")
 clang --target=x86_64-w64-mingw32 -fuse-ld=lld -L"$gcc_lib" -std=c99 -Wall -Wextra -Werror -pedantic \
-    -I"$prefix/include" -I"$sim/include/simcamera" "$source/tests/c_host.c" \
+    -I"$prefix/include" -I"$sim/include/simcamera" "$source/tests/hosts/c_host.c" \
     "$prefix/lib/Oculant.dll.a" "$sim/lib/SyUIris.dll.a" -o "$dir/c_host.exe" ||
     fail "clang could not build the C host against $prefix"
 cp "$prefix/bin/Oculant.dll" "$sim/bin/SyUIris.dll" "$dir/"

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Checks the packages that scripts/package made: each one's checksum; what
-# each holds, file by file, and its metadata (tests/package_contents.py: the
-# archives, lib/Oculant.lib, both NuGet packages, the wheel, and the wheel as
-# pip installs it); a stripped DLL whose debug information is in the file it
-# names; and, unpacked, that the probe finds the simulated camera of the
-# test archive keeping its contract, and that the C host (clang), a host
-# linked as MSVC links (lld-link, lib/Oculant.lib) and the CMake consumer (a
-# standard cross toolchain file) build against the archive alone and capture
-# on that simulated camera.
+# each holds, file by file, and its metadata
+# (tests/scripts/package_contents.py: the archives, lib/Oculant.lib, both
+# NuGet packages, the wheel, and the wheel as pip installs it); a stripped DLL
+# whose debug information is in the file it names; and, unpacked, that the
+# probe finds the simulated camera of the test archive keeping its contract,
+# and that the C host (clang), a host linked as MSVC links (lld-link,
+# lib/Oculant.lib) and the CMake consumer (a standard cross toolchain file)
+# build against the archive alone and capture on that simulated camera.
 #   package_test.sh PACKAGE_DIR SOURCE_DIR EMULATOR
 # The simulated camera comes from the test archive, as an integrator gets it.
 set -euo pipefail
@@ -15,7 +15,7 @@ package=$(cd "$1" && pwd) source=$2 emulator=$3
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 archives=("$package"/Oculant-*-win64.zip)
 [ ${#archives[@]} -eq 1 ] && [ -f "${archives[0]}" ] || fail "not one archive in $package"
@@ -30,7 +30,7 @@ for file in "${packages[@]}"; do
     (cd "$package" && sha256sum --quiet -c "$(basename "$file").sha256") || fail "the checksum of $(basename "$file") does not match"
 done
 
-python3 "$source/tests/package_contents.py" "$package" "$source" || fail "a package holds what it must not, or lacks what it must"
+python3 "$source/tests/scripts/package_contents.py" "$package" "$source" || fail "a package holds what it must not, or lacks what it must"
 
 # The recorder is the one SyUIris.dll, in its own folder: one under bin/
 # would stand in for the SDK beside Oculant.dll.
@@ -64,9 +64,9 @@ cp "$sim/bin/SyUIris.dll" "$oculant/bin/"
     { cat "$work/probe.txt"; fail "the shipped probe found the simulated camera differing"; }
 tr -d '\r' <"$work/probe.txt" | grep -q '^15 hold, 0 differ, 5 not tried$' || { cat "$work/probe.txt"; fail "the shipped probe's report"; }
 rm "$oculant/bin/SyUIris.dll"
-bash "$source/tests/c_host_test.sh" "$oculant" "$sim" "$emulator" "$source"
-bash "$source/tests/msvc_host_test.sh" "$oculant" "$sim" "$emulator" "$source"
-bash "$source/tests/consumer_test.sh" --prefix "$oculant" "$sim" "$source" "$emulator"
+bash "$source/tests/hosts/c_host_test.sh" "$oculant" "$sim" "$emulator" "$source"
+bash "$source/tests/hosts/msvc_host_test.sh" "$oculant" "$sim" "$emulator" "$source"
+bash "$source/tests/hosts/consumer_test.sh" --prefix "$oculant" "$sim" "$source" "$emulator"
 for file in "${packages[@]}"; do
     echo "package: $(basename "$file") ($(stat -c %s "$file") bytes) checked"
 done

@@ -38,7 +38,7 @@ exit "$status"
 STANDIN
 chmod +x "$work/bin/wine"
 
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 # Wine's own lines for a process that got no address space, and for a DLL
 # that did not load, as Wine 8 prints them.
 no_space='err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018\n'

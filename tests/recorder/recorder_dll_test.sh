@@ -12,7 +12,7 @@ set -uo pipefail
 runner=$1 host=$2 recorder=$3 sim=$4
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 station="$scratch/station Łódź 北京" elsewhere="$scratch/elsewhere" decoys="$scratch/decoys"
 mkdir -p "$station" "$elsewhere" "$decoys"

@@ -10,7 +10,7 @@ set -uo pipefail
 host=$1 runner=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 # Only what each case sets reaches the camera and the library.
 for name in $(compgen -e | grep -E '^(SYUIRIS_SIM_|OCULANT_SDK_CALL_TIMEOUT_MS$)'); do
     unset "$name"

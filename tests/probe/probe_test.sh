@@ -18,7 +18,7 @@
 # name it must refuse exits 2 with the one line that says so and leaves the
 # folder as it was, a name it must accept gets the report.
 set -uo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 probe=$1 sdk=$2 runner=$3 want_exit=$4
 shift 4
 if [ "$want_exit" != json-names ]; then
