@@ -23,6 +23,9 @@ inline const std::string kRightPath = ImagesFolderText() + "enroll_right_irisima
 inline const std::string kCamera = "Sykean_SetCameraParams";
 inline const std::string kIris = "Sykean_SetIrisParams";
 
+// True once the camera has received an enroll call, within `deadline`.
+inline bool WaitForEnrollCall(Clock::duration deadline) { return WaitForCall("Sykean_Enroll", 0, deadline); }
+
 struct Outcome {
     bool ok;
     Clock::duration elapsed;

@@ -1,8 +1,11 @@
-// A stop ends the capture it was meant for, in whatever phase it came; and a
-// reader destroyed while another thread is inside a call on it.
+// A stop ends the capture it was meant for, in whatever phase it came, and a
+// refused one ends nothing; a stop or a close from another thread ends a run
+// by the camera's failed completion; and a reader destroyed while another
+// thread is inside a call on it.
 #include "Oculant.h"
 #include "SyUIrisSim.h"
 #include "camera_fixture.h"
+#include "capture_fixture.h"
 #include "oculant_c.h"
 #include "sim_calls.h"
 #include "test_support.h"
@@ -19,7 +22,6 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -45,26 +47,46 @@ struct StopCase {
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << Name(c.phase); }
 
-class StopPhaseTest : public CameraParamTest<StopCase> {
+struct StoppedCapture {
+    Outcome outcome;
+    int stopResult; // 1 true, 0 false, -1 not called
+};
+
+// A reader initialised on a reset camera, with a record that holds an
+// earlier capture.
+class StopTest : public CaptureTest, public ::testing::WithParamInterface<StopCase> {
   protected:
     void SetUp() override {
-        Camera::SetUp();
-        ClearImages();
-        ASSERT_TRUE(reader.InitIris(0));
+        CaptureTest::SetUp();
+        Init();
     }
     void TearDown() override {
         SySim_ReleaseHang();
-        reader.CleanUp();
+        reader->CleanUp();
+        reader.reset();
         SettleCamera(20000);
     }
-    Oculant::COculant reader;
+
+    // A capture during which another thread calls StopCollect once the
+    // camera has received the enroll call.
+    StoppedCapture CaptureAndStopFromAnotherThread(int eyeMode, int timeoutSec) {
+        std::atomic<int> stopResult{-1};
+        std::thread stopper([&] {
+            if (WaitForEnrollCall(30s)) {
+                stopResult = reader->StopCollect() ? 1 : 0;
+            }
+        });
+        const Outcome outcome = Capture(eyeMode, timeoutSec);
+        stopper.join();
+        return {outcome, stopResult.load()};
+    }
 };
 
 // Each phase is reached by a call the camera holds (or a wait that lasts);
 // the camera would otherwise complete the capture with success 300 ms
 // after its enroll call, so a stop that is lost shows as a capture that
 // succeeds.
-TEST_P(StopPhaseTest, TheStoppedCaptureFailsAndNeverSucceeds) {
+TEST_P(StopTest, TheStoppedCaptureFailsAndNeverSucceeds) {
     const StopCase c = GetParam();
     const char* awaited = nullptr; // the call that marks the phase, once recorded
     switch (c.phase) {
@@ -77,7 +99,7 @@ TEST_P(StopPhaseTest, TheStoppedCaptureFailsAndNeverSucceeds) {
         SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600000);
         SySim_SetFault(SYSIM_FAULT_SILENT_STOP);
         Oculant::IrisDataInfo earlier;
-        ASSERT_FALSE(reader.CollectIris(earlier, Oculant::EYE_BOTH, 0));
+        ASSERT_FALSE(reader->CollectIris(earlier, Oculant::EYE_BOTH, 0));
         SySim_SetFault(SYSIM_FAULT_NONE);
         awaited = "Sykean_Stop";
         break;
@@ -99,45 +121,85 @@ TEST_P(StopPhaseTest, TheStoppedCaptureFailsAndNeverSucceeds) {
     Oculant::IrisDataInfo info;
     info.strLeftImagePath = "untouched";
     auto capture =
-        std::async(std::launch::async, [&] { return reader.CollectIris(info, Oculant::EYE_BOTH, 20); });
+        std::async(std::launch::async, [&] { return reader->CollectIris(info, Oculant::EYE_BOTH, 20); });
     if (awaited != nullptr) {
         ASSERT_TRUE(WaitForCall(awaited, from, 20s)) << "the capture never reached " << awaited;
     } else {
         ASSERT_EQ(SySim_WaitHeld(1, 20000), 1) << "the capture never reached the held call";
     }
-    EXPECT_TRUE(reader.StopCollect());
+    EXPECT_TRUE(reader->StopCollect());
 
     ASSERT_EQ(capture.wait_for(30s), std::future_status::ready);
     EXPECT_FALSE(capture.get()) << "a stopped capture must not succeed";
-    EXPECT_EQ(reader.GetLastErrorCode(), c.code);
+    EXPECT_EQ(reader->GetLastErrorCode(), c.code);
     EXPECT_EQ(info.strLeftImagePath, "untouched");
     EXPECT_EQ(SySim_EnrollCount() - enrollments, c.enrolls ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, StopPhaseTest,
+INSTANTIATE_TEST_SUITE_P(Moments, StopTest,
                          ::testing::Values(StopCase{Phase::Documents, Oculant::IRIS_ERR_STOPPED, false},
                                            StopCase{Phase::EarlierWait, Oculant::IRIS_ERR_STOPPED, false},
                                            StopCase{Phase::InsideEnroll, -SYSIM_STATUS_STOPPED, true},
                                            StopCase{Phase::WaitForItsOwn, -SYSIM_STATUS_STOPPED, true}));
 
-TEST_F(StopPhaseTest, AStopWhileNoCaptureRunsChangesNothingOfTheNext) {
+TEST_F(StopTest, AStopWhileNoCaptureRunsChangesNothingOfTheNext) {
     SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 50);
-    ASSERT_TRUE(reader.StopCollect());
+    ASSERT_TRUE(reader->StopCollect());
     Oculant::IrisDataInfo info;
-    EXPECT_TRUE(reader.CollectIris(info, Oculant::EYE_BOTH, 20)) << "code " << reader.GetLastErrorCode();
+    EXPECT_TRUE(reader->CollectIris(info, Oculant::EYE_BOTH, 20)) << "code " << reader->GetLastErrorCode();
 }
 
-TEST_F(StopPhaseTest, ARefusedStopOfTheDocumentsPhaseStopsNothing) {
+TEST_F(StopTest, ARefusedStopOfTheDocumentsPhaseStopsNothing) {
     ASSERT_EQ(SySim_SetHang("Sykean_SetCameraParams", 1500, 1), 1);
     SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 50);
     SySim_SetNextResult("Sykean_Stop", -7);
     Oculant::IrisDataInfo info;
     auto capture =
-        std::async(std::launch::async, [&] { return reader.CollectIris(info, Oculant::EYE_BOTH, 20); });
+        std::async(std::launch::async, [&] { return reader->CollectIris(info, Oculant::EYE_BOTH, 20); });
     ASSERT_EQ(SySim_WaitHeld(1, 20000), 1);
-    EXPECT_FALSE(reader.StopCollect());
+    EXPECT_FALSE(reader->StopCollect());
     ASSERT_EQ(capture.wait_for(30s), std::future_status::ready);
     EXPECT_TRUE(capture.get()) << "the host was told the stop failed";
+}
+
+// --- A stop or a close from another thread during a run ----------------------
+
+TEST_F(StopTest, StopCollectDuringARunLetsTheCameraEndIt) {
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600000);
+    const StoppedCapture run = CaptureAndStopFromAnotherThread(Oculant::EYE_BOTH, 600);
+    const Outcome& outcome = run.outcome;
+    EXPECT_EQ(run.stopResult, 1);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(reader->GetLastErrorCode(), -SYSIM_STATUS_STOPPED)
+        << "the camera's status for a stopped enrollment";
+    EXPECT_LT(outcome.elapsed, 60s);
+    ExpectRecordUntouched();
+}
+
+TEST_F(StopTest, ARefusedStopCollectDoesNotEndTheRun) {
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 1000);
+    SySim_SetResult("Sykean_Stop", -6);
+    const StoppedCapture run = CaptureAndStopFromAnotherThread(Oculant::EYE_RIGHT, 30);
+    const Outcome& outcome = run.outcome;
+    EXPECT_EQ(run.stopResult, 0);
+    EXPECT_TRUE(outcome.ok) << "still ended by the camera's completion";
+    EXPECT_EQ(reader->GetLastErrorCode(), 6) << "recorded by StopCollect, kept by the successful run";
+}
+
+TEST_F(StopTest, CleanUpDuringARunEndsItByTheCamerasFailedCompletion) {
+    SySim_SetCompletion(SYSIM_COMPLETION_ASYNC, 600000);
+    std::atomic<int> closed{-1};
+    std::thread closer([&] {
+        if (WaitForEnrollCall(30s)) {
+            closed = reader->CleanUp() ? 1 : 0;
+        }
+    });
+    const Outcome outcome = Capture(Oculant::EYE_LEFT, 60);
+    closer.join();
+    EXPECT_EQ(closed.load(), 1);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(reader->GetLastErrorCode(), -SYSIM_STATUS_STOPPED) << "its own completion, not the time-out";
+    EXPECT_LT(outcome.elapsed, 30s);
 }
 
 // --- Destroying a reader under a call of another thread -----------------------
