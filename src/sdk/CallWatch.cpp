@@ -95,7 +95,7 @@ void WatchRuns(Watch& watch) {
         }
         // Never longer than kLookAgain: a notification that the runtime's
         // condition variable misses (OneShot.h) must not let a call outlive
-        // its bound by more.
+        // its bound by more; and the finished runs' entries go meanwhile.
         const Clock::time_point lookAgain = Clock::now() + kLookAgain;
         watch.changed.wait_until(lock.ForWait(), next ? std::min(*next, lookAgain) : lookAgain);
     }
@@ -109,11 +109,7 @@ void Start(const std::shared_ptr<RunState>& state, std::function<void()> run) {
     Watch& watch = TheWatch();
     {
         const MutexLock lock(watch.mutex);
-        // Pruned here too: while no call is in progress the watch sleeps,
-        // and would keep every finished run's entry meanwhile.
-        std::optional<Clock::time_point> next;
-        std::optional<GivenUp> givenUp = Scan(watch, Clock::time_point::min(), next);
-        (void)givenUp; // none: no deadline lies before the clock's first moment
+        // The watch drops it once it has finished, at its next look.
         watch.runs.push_back(state);
         if (!watch.started) {
             std::thread(WatchRuns, std::ref(watch)).detach();
