@@ -1,5 +1,5 @@
 // What the probe needs from the operating system, beyond what it shares
-// with the library. One implementation per platform.
+// with the library (platform/). One implementation per platform.
 #ifndef OCULANT_PROBE_PLATFORM_H
 #define OCULANT_PROBE_PLATFORM_H
 
@@ -12,6 +12,8 @@
 namespace probe {
 namespace platform {
 
+using Oculant::platform::CurrentThreadId;
+using Oculant::platform::FromUtf8;
 using Oculant::platform::NativePath;
 
 // The SDK's file name: SyUIris.dll, or SyUIris.so in a native build.
@@ -23,8 +25,6 @@ void* LoadLibraryAt(const NativePath& path, std::string& error);
 // The address of an exported function; null when the library lacks it.
 void* FindSymbol(void* library, const char* name);
 
-unsigned long long CurrentThreadId();
-
 bool StandardInputIsTerminal();
 
 // Writes UTF-8 text to standard output or standard error: to a Windows
@@ -35,9 +35,6 @@ void Write(std::FILE* stream, const std::string& utf8);
 // The command line as typed, each argument in UTF-8 (on Windows from the
 // wide command line, not through the ANSI code page).
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
-
-// A UTF-8 path as the system's file functions take it.
-NativePath FromUtf8(const std::string& utf8);
 
 // The last component of the path the system's file functions would open for
 // `path`: on Windows after its own reading of it (either separator, "." and

@@ -2,7 +2,6 @@
 #include "ProbePlatform.h"
 
 #include <dlfcn.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,8 +22,6 @@ void* LoadLibraryAt(const NativePath& path, std::string& error) {
 
 void* FindSymbol(void* library, const char* name) { return dlsym(library, name); }
 
-unsigned long long CurrentThreadId() { return static_cast<unsigned long long>(syscall(SYS_gettid)); }
-
 bool StandardInputIsTerminal() { return isatty(fileno(stdin)) != 0; }
 
 void Write(std::FILE* stream, const std::string& utf8) {
@@ -33,8 +30,6 @@ void Write(std::FILE* stream, const std::string& utf8) {
 }
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return {argv, argv + argc}; }
-
-NativePath FromUtf8(const std::string& utf8) { return utf8; }
 
 NativePath NameOpened(const NativePath& path) {
     const std::size_t separator = path.rfind('/');

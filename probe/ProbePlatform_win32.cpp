@@ -1,4 +1,5 @@
-// The probe's Win32 calls, all of them.
+// The probe's own Win32 calls: loading the SDK, the console, the command
+// line, the reading of a path, the system's texts and the exit.
 #include "ProbePlatform.h"
 
 #ifndef NOMINMAX
@@ -56,8 +57,6 @@ void* FindSymbol(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-unsigned long long CurrentThreadId() { return GetCurrentThreadId(); }
-
 void Write(std::FILE* stream, const std::string& utf8) {
     std::fflush(stream);
     HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
@@ -89,14 +88,6 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     }
     LocalFree(wide);
     return arguments;
-}
-
-NativePath FromUtf8(const std::string& utf8) {
-    const int length = static_cast<int>(utf8.size());
-    const int needed = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-    NativePath wide(static_cast<std::size_t>(needed), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), needed);
-    return wide;
 }
 
 NativePath NameOpened(const NativePath& path) {

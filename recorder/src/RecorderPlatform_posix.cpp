@@ -1,4 +1,4 @@
-// The recorder's POSIX calls, all of them.
+// The recorder's own POSIX calls: its trace file and loading the real SDK.
 #include "RecorderPlatform.h"
 
 #include <dlfcn.h>
@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace oculant::recorder::platform {
@@ -42,8 +41,6 @@ class PosixTraceFile final : public TraceFile {
 
 } // namespace
 
-bool IsFullPath(const NativePath& path) { return !path.empty() && path[0] == '/'; }
-
 std::unique_ptr<TraceFile> CreateTraceFile(const NativePath& path, std::string& error) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -62,26 +59,6 @@ std::unique_ptr<TraceFile> CreateTraceFile(const NativePath& path, std::string& 
         return nullptr;
     }
     return file;
-}
-
-unsigned long long CurrentThreadId() { return static_cast<unsigned long long>(gettid()); }
-
-std::optional<NativePath> EnvironmentPath(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    return NativePath(value);
-}
-
-NativePath ThisModuleFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ThisModuleFolder), &info) == 0 || info.dli_fname == nullptr) {
-        return NativePath();
-    }
-    const NativePath path(info.dli_fname);
-    const std::size_t last = path.rfind('/');
-    return last == NativePath::npos ? NativePath() : path.substr(0, last + 1);
 }
 
 void* LoadLibraryAt(const NativePath& path, std::string& error) {

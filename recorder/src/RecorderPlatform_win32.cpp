@@ -1,12 +1,10 @@
-// The recorder's Win32 calls, all of them.
+// The recorder's own Win32 calls: its trace file and loading the real SDK.
 #include "RecorderPlatform.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
-
-#include <vector>
 
 namespace oculant::recorder::platform {
 
@@ -58,72 +56,6 @@ std::unique_ptr<TraceFile> CreateTraceFile(const NativePath& path, std::string& 
         return nullptr;
     }
     return std::make_unique<WindowsTraceFile>(file);
-}
-
-unsigned long long CurrentThreadId() { return GetCurrentThreadId(); }
-
-std::optional<NativePath> EnvironmentPath(const char* name) {
-    const NativePath wideName(name, name + std::char_traits<char>::length(name));
-    SetLastError(ERROR_SUCCESS);
-    DWORD needed = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
-    if (needed == 0) {
-        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
-            return std::nullopt;
-        }
-        return NativePath();
-    }
-    // The variable may change between the two calls: ask until it fits.
-    for (;;) {
-        NativePath value(needed, L'\0');
-        const DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(), needed);
-        if (length == 0) {
-            return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
-                                                            : std::optional<NativePath>(NativePath());
-        }
-        if (length < needed) {
-            value.resize(length);
-            return value;
-        }
-        needed = length;
-    }
-}
-
-NativePath ThisModuleFolder() {
-    HMODULE self = nullptr;
-    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCWSTR>(&ThisModuleFolder), &self) == 0) {
-        return NativePath();
-    }
-    // MAX_PATH first, then larger until the whole path fits: a long path's
-    // folder is as good as any.
-    std::vector<wchar_t> buffer(MAX_PATH + 1, L'\0');
-    for (;;) {
-        const DWORD size = static_cast<DWORD>(buffer.size() - 1);
-        const DWORD length = GetModuleFileNameW(self, buffer.data(), size);
-        if (length == 0) {
-            return NativePath();
-        }
-        if (length < size) {
-            const NativePath path(buffer.data(), length);
-            const std::size_t last = path.find_last_of(L"\\/");
-            return last == NativePath::npos ? NativePath() : path.substr(0, last + 1);
-        }
-        if (size >= 0x10000) {
-            return NativePath();
-        }
-        buffer.assign(buffer.size() * 2, L'\0');
-    }
-}
-
-bool IsFullPath(const NativePath& path) {
-    const auto separator = [&](std::size_t i) {
-        return i < path.size() && (path[i] == L'\\' || path[i] == L'/');
-    };
-    const bool drive = path.size() >= 3 &&
-                       ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
-                       path[1] == L':' && separator(2);
-    return drive || (separator(0) && separator(1));
 }
 
 void* LoadLibraryAt(const NativePath& path, std::string& error) {

@@ -1,20 +1,14 @@
 #include "SimPlatform.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <vector>
 
 namespace sim::platform {
 namespace {
 
 std::string ImagesFolder() {
-    std::vector<char> buffer(4096);
-    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    std::string path =
-        length > 0 ? std::string(buffer.data(), static_cast<std::size_t>(length)) : std::string();
+    std::string path = Oculant::platform::ExecutablePath();
     const std::size_t slash = path.find_last_of('/');
     path.resize(slash == std::string::npos ? path.size() : slash);
     return path + "/images/";
@@ -42,13 +36,6 @@ bool WriteImage(const char* fileName, const std::string& bytes) {
 }
 
 void RemoveImage(const char* fileName) { std::remove((ImagesFolder() + fileName).c_str()); }
-
-unsigned long long CurrentThreadId() { return static_cast<unsigned long long>(gettid()); }
-
-std::string EnvironmentText(const char* name) {
-    const char* text = std::getenv(name);
-    return text != nullptr ? std::string(text) : std::string();
-}
 
 bool AppendToFile(const std::string& path, const std::string& text) {
     std::FILE* file = std::fopen(path.c_str(), "ab");

@@ -1,5 +1,6 @@
-// What the library needs from the operating system. One implementation per
-// platform; everything else in the library is portable C++.
+// What the library needs from the operating system, and what the simulated
+// camera, the probe and the recorder need of the same: one implementation
+// per platform, linked into each of them; everything else is portable C++.
 #ifndef OCULANT_PLATFORM_PLATFORM_H
 #define OCULANT_PLATFORM_PLATFORM_H
 
@@ -25,6 +26,16 @@ constexpr char kPathSeparator = '/';
 // length. Empty when the system cannot tell.
 NativePath ExecutablePath();
 
+// The folder of the module that holds this code (the executable or shared
+// library it is linked into), ending in a separator; empty when the system
+// cannot tell.
+NativePath ThisModuleFolder();
+
+// Whether `path` names a file without a folder to start from: on Windows a
+// drive's root (C:\...), a share (\\server\...) or a device path
+// (\\?\..., \\.\...); elsewhere a path from the root.
+bool IsFullPath(const NativePath& path);
+
 // The narrow text a host receives for a path: on Windows the OEM code page,
 // with its default character for one it lacks; elsewhere the path itself.
 std::string HostText(const NativePath& path);
@@ -43,6 +54,11 @@ std::u16string Utf16Of(const NativePath& path);
 std::optional<NativePath> PathFromUtf8(const std::string& text);
 std::optional<NativePath> PathFromUtf16(const std::u16string& text);
 
+// UTF-8 text as a native path, whatever it holds: on Windows a byte that
+// starts no well-formed sequence becomes U+FFFD (where PathFromUtf8 gives
+// nothing); elsewhere the bytes themselves.
+NativePath FromUtf8(const std::string& utf8);
+
 // ASCII text as a native path.
 NativePath FromAscii(const char* ascii);
 
@@ -60,12 +76,23 @@ bool MakeWritableFolder(const NativePath& folder);
 // nothing.
 void PinThisModule();
 
+// The process's environment, read afresh at every call, so that a change the
+// host makes while it runs counts.
+//
 // The value of an environment variable; nothing when it is not set.
 std::optional<std::string> EnvironmentVariable(const char* name);
 // The same as UTF-8, from the characters themselves: on Windows from the
 // wide environment, so that no code page's best fit turns a character into
-// another (a fullwidth digit into a digit).
+// another (a fullwidth digit into a digit). The name is one of the project's
+// own: ASCII, and shorter than 64 characters.
 std::optional<std::string> EnvironmentUtf8(const char* name);
+// The same as a native path, its characters as the system holds them (on
+// Windows from the wide environment); the name as for EnvironmentUtf8.
+std::optional<NativePath> EnvironmentPath(const char* name);
+
+// The calling thread's number as the system gives it, which its own tools
+// and a debugger show.
+unsigned long long CurrentThreadId();
 
 } // namespace platform
 

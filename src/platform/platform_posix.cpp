@@ -30,6 +30,18 @@ NativePath ExecutablePath() {
     }
 }
 
+NativePath ThisModuleFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ThisModuleFolder), &info) == 0 || info.dli_fname == nullptr) {
+        return NativePath();
+    }
+    const NativePath path(info.dli_fname);
+    const std::size_t last = path.rfind('/');
+    return last == NativePath::npos ? NativePath() : path.substr(0, last + 1);
+}
+
+bool IsFullPath(const NativePath& path) { return !path.empty() && path[0] == '/'; }
+
 std::string HostText(const NativePath& path) { return path; }
 
 std::string Utf8Of(const NativePath& path) { return path; }
@@ -126,9 +138,9 @@ std::optional<NativePath> PathFromUtf16(const std::u16string& text) {
     return bytes;
 }
 
-NativePath FromAscii(const char* ascii) { return ascii; }
+NativePath FromUtf8(const std::string& utf8) { return utf8; }
 
-void OpenFile(std::ifstream& file, const NativePath& path, std::ios::openmode mode) { file.open(path, mode); }
+NativePath FromAscii(const char* ascii) { return ascii; }
 
 bool MakeWritableFolder(const NativePath& folder) {
     if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -173,6 +185,10 @@ std::optional<std::string> EnvironmentVariable(const char* name) {
 }
 
 std::optional<std::string> EnvironmentUtf8(const char* name) { return EnvironmentVariable(name); }
+
+std::optional<NativePath> EnvironmentPath(const char* name) { return EnvironmentVariable(name); }
+
+unsigned long long CurrentThreadId() { return static_cast<unsigned long long>(gettid()); }
 
 } // namespace platform
 } // namespace Oculant

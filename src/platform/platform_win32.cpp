@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cwchar>
-#include <filesystem>
 #include <vector>
 
 namespace Oculant {
@@ -27,18 +26,54 @@ std::unique_ptr<char[]> WideToMultiByte(const wchar_t* text) {
 
 namespace platform {
 
-NativePath ExecutablePath() {
-    // MAX_PATH first; a path that fills the buffer may have been cut, so ask
-    // again with a larger one until the whole path fits.
+namespace {
+
+// The path of `module`'s file (null: the executable's), whatever its length:
+// MAX_PATH first; a path that fills the buffer may have been cut, so ask
+// again with a larger one until the whole path fits. `whole` is false when
+// not even 64 Ki units held it, and the path is cut there.
+std::wstring ModuleFileName(HMODULE module, bool& whole) {
     std::vector<wchar_t> buffer(MAX_PATH + 1, L'\0');
     for (;;) {
         const DWORD size = static_cast<DWORD>(buffer.size() - 1);
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
-        if (length < size || size >= 0x10000) {
-            return std::wstring(buffer.data(), length < size ? length : size);
+        const DWORD length = GetModuleFileNameW(module, buffer.data(), size);
+        whole = length < size;
+        if (whole || size >= 0x10000) {
+            return std::wstring(buffer.data(), whole ? length : size);
         }
         buffer.assign(buffer.size() * 2, L'\0');
     }
+}
+
+} // namespace
+
+NativePath ExecutablePath() {
+    bool whole = false;
+    return ModuleFileName(nullptr, whole);
+}
+
+NativePath ThisModuleFolder() {
+    HMODULE self = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&ThisModuleFolder), &self) == 0) {
+        return NativePath();
+    }
+    // A long path's folder is as good as any; a cut one names another.
+    bool whole = false;
+    const NativePath path = ModuleFileName(self, whole);
+    const std::size_t last = path.find_last_of(L"\\/");
+    return !whole || last == NativePath::npos ? NativePath() : path.substr(0, last + 1);
+}
+
+bool IsFullPath(const NativePath& path) {
+    const auto separator = [&](std::size_t i) {
+        return i < path.size() && (path[i] == L'\\' || path[i] == L'/');
+    };
+    const bool drive = path.size() >= 3 &&
+                       ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+                       path[1] == L':' && separator(2);
+    return drive || (separator(0) && separator(1));
 }
 
 std::string HostText(const NativePath& path) { return std::string(WideToMultiByte(path.c_str()).get()); }
@@ -76,17 +111,20 @@ std::optional<NativePath> PathFromUtf16(const std::u16string& text) {
     return NativePath(text.begin(), text.end());
 }
 
+NativePath FromUtf8(const std::string& utf8) {
+    const int length = static_cast<int>(utf8.size());
+    const int needed = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+    NativePath wide(static_cast<std::size_t>(needed), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), needed);
+    return wide;
+}
+
 NativePath FromAscii(const char* ascii) {
     std::wstring wide;
     for (; *ascii != '\0'; ++ascii) {
         wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*ascii)));
     }
     return wide;
-}
-
-void OpenFile(std::ifstream& file, const NativePath& path, std::ios::openmode mode) {
-    // The wide path itself: no code page can lose a character of it.
-    file.open(std::filesystem::path(path), mode);
 }
 
 bool MakeWritableFolder(const NativePath& folder) {
@@ -141,9 +179,13 @@ std::optional<std::string> EnvironmentVariable(const char* name) {
     }
 }
 
-std::optional<std::string> EnvironmentUtf8(const char* name) {
-    // Read at every call that reaches the SDK: a short name and value cost
-    // no allocation. The names are the library's own, ASCII and short.
+namespace {
+
+// What `take` makes of the wide value of the variable `name` (its units and
+// their count); nothing when it is unset. Read at every call that reaches
+// the SDK: a short name and value cost no allocation.
+template <class Take>
+auto ReadWideVariable(const char* name, Take take) -> std::optional<decltype(take(nullptr, 0))> {
     wchar_t wideName[64] = {};
     for (std::size_t i = 0; i + 1 < sizeof wideName / sizeof wideName[0] && name[i] != '\0'; ++i) {
         wideName[i] = static_cast<wchar_t>(static_cast<unsigned char>(name[i]));
@@ -159,7 +201,7 @@ std::optional<std::string> EnvironmentUtf8(const char* name) {
             return std::nullopt;
         }
         if (length < size) {
-            return Utf8Of(std::wstring(value, length));
+            return take(value, length);
         }
         // Too small: `length` is what it needs, and it may grow meanwhile.
         longValue.assign(length, L'\0');
@@ -167,6 +209,20 @@ std::optional<std::string> EnvironmentUtf8(const char* name) {
         size = length;
     }
 }
+
+} // namespace
+
+std::optional<std::string> EnvironmentUtf8(const char* name) {
+    return ReadWideVariable(
+        name, [](const wchar_t* value, DWORD length) { return Utf8Of(std::wstring(value, length)); });
+}
+
+std::optional<NativePath> EnvironmentPath(const char* name) {
+    return ReadWideVariable(name,
+                            [](const wchar_t* value, DWORD length) { return NativePath(value, length); });
+}
+
+unsigned long long CurrentThreadId() { return GetCurrentThreadId(); }
 
 } // namespace platform
 } // namespace Oculant
