@@ -4,6 +4,7 @@
 #define OCULANT_PROBE_PLATFORM_H
 
 #include "platform/platform.h"
+#include "platform/shared_library.h"
 
 #include <cstdio>
 #include <string>
@@ -13,17 +14,22 @@ namespace probe {
 namespace platform {
 
 using Oculant::platform::CurrentThreadId;
+using Oculant::platform::FindSymbol;
 using Oculant::platform::FromUtf8;
 using Oculant::platform::NativePath;
 
 // The SDK's file name: SyUIris.dll, or SyUIris.so in a native build.
 NativePath SdkFileName();
 
+// Why the SDK did not load, in the report's words: the system's own text
+// and code, and what they mean for a station.
+std::string LoadFailureText(const Oculant::platform::LoadFailure& failure);
+
 // Loads the shared library at `path`, its own dependencies looked for beside
 // it; null on failure, with the system's reason in `error`.
-void* LoadLibraryAt(const NativePath& path, std::string& error);
-// The address of an exported function; null when the library lacks it.
-void* FindSymbol(void* library, const char* name);
+inline void* LoadLibraryAt(const NativePath& path, std::string& error) {
+    return Oculant::platform::LoadLibraryAt(path, error, &LoadFailureText);
+}
 
 bool StandardInputIsTerminal();
 

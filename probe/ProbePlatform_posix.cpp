@@ -1,7 +1,6 @@
 // The probe on POSIX systems, where its tests run under the sanitizers.
 #include "ProbePlatform.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,16 +10,9 @@ namespace platform {
 
 NativePath SdkFileName() { return "SyUIris.so"; }
 
-void* LoadLibraryAt(const NativePath& path, std::string& error) {
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* reason = dlerror();
-        error = reason != nullptr ? reason : "dlopen failed";
-    }
-    return library;
+std::string LoadFailureText(const Oculant::platform::LoadFailure& failure) {
+    return failure.reason.value_or("dlopen failed");
 }
-
-void* FindSymbol(void* library, const char* name) { return dlsym(library, name); }
 
 bool StandardInputIsTerminal() { return isatty(fileno(stdin)) != 0; }
 

@@ -1,5 +1,5 @@
-// The probe's own Win32 calls: loading the SDK, the console, the command
-// line, the reading of a path, the system's texts and the exit.
+// The probe's own Win32 calls: the console, the command line, the reading
+// of a path, the system's texts and the exit.
 #include "ProbePlatform.h"
 
 #ifndef NOMINMAX
@@ -38,23 +38,14 @@ std::string SystemMessage(DWORD code) {
 
 } // namespace
 
-void* LoadLibraryAt(const NativePath& path, std::string& error) {
-    // A full path, its dependencies from its own folder: no other
-    // SyUIris.dll on the search path can stand in for it.
-    HMODULE library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (library == nullptr) {
-        const DWORD code = GetLastError();
-        error = "LoadLibraryEx failed: \"" + SystemMessage(code) + "\" (system error " +
-                std::to_string(code) + ")";
-        if (code == ERROR_MOD_NOT_FOUND) {
-            error += "; the file is there, so a DLL it needs is missing";
-        }
+std::string LoadFailureText(const Oculant::platform::LoadFailure& failure) {
+    const DWORD code = failure.code;
+    std::string text =
+        "LoadLibraryEx failed: \"" + SystemMessage(code) + "\" (system error " + std::to_string(code) + ")";
+    if (code == ERROR_MOD_NOT_FOUND) {
+        text += "; the file is there, so a DLL it needs is missing";
     }
-    return reinterpret_cast<void*>(library);
-}
-
-void* FindSymbol(void* library, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+    return text;
 }
 
 void Write(std::FILE* stream, const std::string& utf8) {

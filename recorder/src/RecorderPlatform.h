@@ -5,6 +5,7 @@
 #define OCULANT_RECORDER_PLATFORM_H
 
 #include "platform/platform.h"
+#include "platform/shared_library.h"
 
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@ namespace oculant::recorder::platform {
 
 using Oculant::platform::CurrentThreadId;
 using Oculant::platform::EnvironmentPath;
+using Oculant::platform::FindSymbol;
 using Oculant::platform::IsFullPath;
 using Oculant::platform::NativePath;
 using Oculant::platform::ThisModuleFolder;
@@ -35,11 +37,15 @@ class TraceFile {
 // system's reason in `error`.
 std::unique_ptr<TraceFile> CreateTraceFile(const NativePath& path, std::string& error);
 
+// Why the real SDK did not load, in the recorder's words: the call that
+// failed and the system's reason.
+std::string LoadFailureText(const Oculant::platform::LoadFailure& failure);
+
 // Loads the shared library at the full path `path`, its own dependencies
 // found beside it; null on failure, with the system's reason in `error`.
-void* LoadLibraryAt(const NativePath& path, std::string& error);
-// The address of an exported function; null when the library lacks it.
-void* FindSymbol(void* library, const char* name);
+inline void* LoadLibraryAt(const NativePath& path, std::string& error) {
+    return Oculant::platform::LoadLibraryAt(path, error, &LoadFailureText);
+}
 
 } // namespace oculant::recorder::platform
 

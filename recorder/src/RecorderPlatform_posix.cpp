@@ -1,7 +1,7 @@
-// The recorder's own POSIX calls: its trace file and loading the real SDK.
+// The recorder's own POSIX calls, for its trace file, and its words for a
+// library that did not load.
 #include "RecorderPlatform.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -61,16 +61,8 @@ std::unique_ptr<TraceFile> CreateTraceFile(const NativePath& path, std::string& 
     return file;
 }
 
-void* LoadLibraryAt(const NativePath& path, std::string& error) {
-    // Its symbols kept to itself: they must not stand in for the recorder's.
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* reason = dlerror();
-        error = std::string("dlopen failed: ") + (reason != nullptr ? reason : "unknown");
-    }
-    return library;
+std::string LoadFailureText(const Oculant::platform::LoadFailure& failure) {
+    return "dlopen failed: " + failure.reason.value_or("unknown");
 }
-
-void* FindSymbol(void* library, const char* name) { return dlsym(library, name); }
 
 } // namespace oculant::recorder::platform

@@ -1,4 +1,5 @@
-// The recorder's own Win32 calls: its trace file and loading the real SDK.
+// The recorder's own Win32 calls, for its trace file, and its words for a
+// library that did not load.
 #include "RecorderPlatform.h"
 
 #ifndef NOMINMAX
@@ -58,18 +59,8 @@ std::unique_ptr<TraceFile> CreateTraceFile(const NativePath& path, std::string& 
     return std::make_unique<WindowsTraceFile>(file);
 }
 
-void* LoadLibraryAt(const NativePath& path, std::string& error) {
-    // A full path, its dependencies from its own folder: nothing is looked
-    // for on the search path, where another SyUIris.dll could stand in.
-    HMODULE library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (library == nullptr) {
-        error = SystemError("LoadLibraryExW", GetLastError());
-    }
-    return reinterpret_cast<void*>(library);
-}
-
-void* FindSymbol(void* library, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+std::string LoadFailureText(const Oculant::platform::LoadFailure& failure) {
+    return SystemError("LoadLibraryExW", failure.code);
 }
 
 } // namespace oculant::recorder::platform
