@@ -1,5 +1,6 @@
-// The DLL's entry point, apart from the platform calls that the probe links
-// too: an executable that carried it would never call it.
+// The DLL's entry point, apart from the platform calls that the probe, the
+// simulated camera and the recorder link too: an executable that carried it
+// would never call it, and another DLL would take it for its own.
 #include <windows.h>
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
