@@ -27,7 +27,8 @@ const std::vector<Signature>& Signatures() {
     constexpr ArgKind Handler = ArgKind::Handler;
 #define OCULANT_TRACE_BRACED(...)                                                                            \
     { __VA_ARGS__ }
-#define OCULANT_TRACE_SIGNATURE(Name, Parameters, Arguments, Kinds) {OCULANT_SDK_EXPORTED_NAME(Name), OCULANT_TRACE_BRACED Kinds},
+#define OCULANT_TRACE_SIGNATURE(Name, Parameters, Arguments, Kinds)                                          \
+    {OCULANT_SDK_EXPORTED_NAME(Name), OCULANT_TRACE_BRACED Kinds},
     static const std::vector<Signature> signatures = {OCULANT_SDK_OPERATIONS(OCULANT_TRACE_SIGNATURE)};
 #undef OCULANT_TRACE_SIGNATURE
 #undef OCULANT_TRACE_BRACED
