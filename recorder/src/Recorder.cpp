@@ -385,6 +385,7 @@ int Stop() {
 
 Sdk Operations() {
     Sdk sdk;
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a member's and a function's name
 #define OCULANT_RECORDER_ENTRY(Name, Parameters, Arguments, Kinds) sdk.Name = &Name;
     OCULANT_SDK_OPERATIONS(OCULANT_RECORDER_ENTRY)
 #undef OCULANT_RECORDER_ENTRY

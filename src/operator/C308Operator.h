@@ -119,7 +119,7 @@ class C308Operator {
     // that thread, or, when an SDK call of it is given up, on another at
     // once. Throws, with the capture ended and `ended` never told, when no
     // thread can be started.
-    void StartCapture(std::unique_ptr<Capture> capture, CaptureEnded ended);
+    void StartCapture(std::unique_ptr<Capture> capture, const CaptureEnded& ended);
 
     // The native path of the left or the right image of the latest capture
     // that started: empty while it runs, after it failed, and for an eye it

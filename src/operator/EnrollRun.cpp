@@ -49,7 +49,7 @@ std::unique_ptr<Capture> C308Operator::BeginCapture(int eyeMode, int timeoutSec,
     return capture;
 }
 
-void C308Operator::StartCapture(std::unique_ptr<Capture> admitted, CaptureEnded ended) {
+void C308Operator::StartCapture(std::unique_ptr<Capture> admitted, const CaptureEnded& ended) {
     std::shared_ptr<Capture> capture(std::move(admitted));
     // The body holds the capture by address only: once a call of it is
     // given up, its end lets the capture go while the call stays inside.

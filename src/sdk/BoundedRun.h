@@ -174,7 +174,7 @@ Outcome RunBounded(std::chrono::milliseconds bound, std::shared_ptr<LateReturns>
     auto ended = std::make_shared<OneShot<std::pair<Outcome, std::exception_ptr>>>();
     StartBounded(bound, std::move(late), std::move(body),
                  [ended](const Outcome& outcome, std::exception_ptr error) {
-                     ended->Set({outcome, error});
+                     ended->Set({outcome, std::move(error)});
                  });
     std::pair<Outcome, std::exception_ptr> result = ended->Wait();
     if (result.second) {

@@ -22,9 +22,11 @@ struct SdkTable {
 };
 
 // Each entry of the list has the signature SyUIris.h declares.
+// NOLINTBEGIN(bugprone-macro-parentheses): a parameter list, which is its own parentheses
 #define OCULANT_SDK_TABLE_CHECK(Name, Parameters, Arguments, Kinds)                                          \
     static_assert(std::is_same_v<decltype(&Sykean_##Name), int(*) Parameters>,                               \
                   "Sykean_" #Name ": the list's parameters are not SyUIris.h's");
+// NOLINTEND(bugprone-macro-parentheses)
 OCULANT_SDK_OPERATIONS(OCULANT_SDK_TABLE_CHECK)
 #undef OCULANT_SDK_TABLE_CHECK
 
