@@ -345,15 +345,19 @@ TEST_F(CollectAsyncTest, AChainOfCapturesEachStartedInsideTheDoneBefore) {
     SySim_SetCompletion(SYSIM_COMPLETION_INLINE, 0);
     SySim_SetRecording(0);
     std::atomic<int> refused{0};
+    std::atomic<int> lastRefusal{0};
     log.then = [&](oculant_reader* r) {
         // Only this chain's `done` writes it, one at a time.
         if (log.Count() < static_cast<std::size_t>(kCaptures) &&
             oculant_collect_async(r, OCULANT_EYE_LEFT, 20, &DoneLog::Done, &log) != 1) {
             ++refused;
+            lastRefusal = oculant_last_error(r);
         }
     };
     ASSERT_EQ(Start(OCULANT_EYE_LEFT), 1);
-    ASSERT_TRUE(log.WaitFor(static_cast<std::size_t>(kCaptures), 300s)) << log.Count() << " done";
+    ASSERT_TRUE(log.WaitFor(static_cast<std::size_t>(kCaptures), 300s))
+        << log.Count() << " done, " << refused.load() << " refused (the last refusal's code "
+        << lastRefusal.load() << ")";
     ASSERT_EQ(SySim_WaitIdle(10000), 1);
     EXPECT_EQ(refused.load(), 0);
     EXPECT_FALSE(log.WaitFor(static_cast<std::size_t>(kCaptures) + 1, 300ms)) << "a done too many";
