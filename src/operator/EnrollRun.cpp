@@ -79,7 +79,10 @@ void C308Operator::EndRun(std::shared_ptr<Capture> capture, const sdk::Outcome& 
     const Eye* const eye = capture->eye;
     EndCapture(*capture, captured);
     // Its busy hold ends here, before anyone hears of the end, so that the
-    // next capture may start as soon as they do.
+    // next capture may start as soon as they do: released, not left to the
+    // capture's destruction, as the thread that started the capture may
+    // still hold it (this end can come before StartCapture has returned).
+    capture->busy.Release();
     capture.reset();
     ended(CaptureEnd{captured ? eye : nullptr, std::move(error)});
 }
