@@ -50,19 +50,19 @@ extern std::atomic<bool> g_bHandlersRegistered;
 //   Init.cpp                 Init
 //   PushParams.cpp           PushParams
 //   StopAndClose.cpp         Stop, Close, CloseDevice, Abort
-//   EnrollRun.cpp            Collect, BeginCapture, StartCapture, EndRun,
-//                            EndCapture, EnrollAndWait, StartEnroll,
+//   EnrollRun.cpp            Collect, BeginCapture, RunCapture,
+//                            AbandonCapture, EndCapture, EnrollAndWait, StartEnroll,
 //                            Enroll, AwaitOwedCompletions, WaitUntil
 //   CompletionHandlers.cpp   Complete, CountCompletion (and the handlers)
 //   ResultImages.cpp         InitImageDir, CheckImages, CapturedPath,
 //                            ImagePath
 //
-// Threads: the host's (every public call, which then waits, but for the
-// asynchronous capture's start), the call's run thread (the body of Init, of
-// a capture, of a stop or a close, which makes every SDK call through the
-// bounded run of src/sdk, and for a capture its end), the thread that ends a
-// run given up, and the SDK's (Complete). Each field below says what guards
-// it and which of them touch it.
+// Threads: the host's (every public call, which then waits; for the
+// asynchronous capture, a thread of the library's in its place), the call's
+// SDK thread (the body of Init, of a capture, of a stop or a close, which
+// makes every SDK call through the bounded run of src/sdk), and the SDK's
+// (Complete). Each field below says what guards it and which of them touch
+// it.
 class C308Operator {
   public:
     // Derives the images folder and registers itself for the camera's
@@ -100,12 +100,12 @@ class C308Operator {
     // capture runs.
     void Abort();
 
-    // One capture, blocking: BeginCapture, StartCapture, and a wait for its
-    // end. The eye it captured, or null on failure with the code recorded.
-    // Rethrows what the capture threw.
+    // One capture: BeginCapture, then RunCapture. The eye it captured, or
+    // null on failure with the code recorded.
     const Eye* Collect(int eyeMode, int timeoutSec, CallError& call);
 
-    // A capture in two steps, the blocking one's and the asynchronous one's.
+    // A capture in two steps, the blocking one's and the asynchronous one's:
+    // the admission on the host's thread, the run on any.
     // BeginCapture makes the refusals on the host's thread: null, with the
     // code recorded, with IRIS_ERR_BUSY while another capture or Init runs,
     // IRIS_ERR_NOT_ACTIVE while another operator has the registration,
@@ -114,12 +114,14 @@ class C308Operator {
     // and it holds the busy flag. `call` must outlive the capture: its
     // completion records there.
     std::unique_ptr<Capture> BeginCapture(int eyeMode, int timeoutSec, CallError& call);
-    // StartCapture runs it on a thread of its own and returns; `ended` is
-    // told once, after the capture's end and its busy flag's release: on
-    // that thread, or, when an SDK call of it is given up, on another at
-    // once. Throws, with the capture ended and `ended` never told, when no
-    // thread can be started.
-    void StartCapture(std::unique_ptr<Capture> capture, const CaptureEnded& ended);
+    // RunCapture runs the admitted capture's body (EnrollAndWait) bounded,
+    // waiting on the calling thread, then ends it, its busy hold last. The
+    // eye it captured, or null on failure with the code recorded; what the
+    // body threw, rethrown, once the capture has ended.
+    const Eye* RunCapture(std::unique_ptr<Capture> capture);
+    // Ends an admitted capture that never ran, as a failure, its busy hold
+    // last.
+    void AbandonCapture(std::unique_ptr<Capture> capture);
 
     // The native path of the left or the right image of the latest capture
     // that started: empty while it runs, after it failed, and for an eye it
@@ -166,10 +168,6 @@ class C308Operator {
     // first.
     bool PushParams(sdk::Session& sdk, CallError& call);
 
-    // The run's end, however it came: records a given-up call's code, ends
-    // the capture and its busy hold, then tells `ended`.
-    void EndRun(std::shared_ptr<Capture> capture, const sdk::Outcome& outcome, std::exception_ptr error,
-                const CaptureEnded& ended);
     // The capture's end, the one place a capture's state is let go: its
     // stops and its own enrollment are over, and on success its images
     // become the latest capture's. Once only: a later call does nothing.

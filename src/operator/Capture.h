@@ -8,8 +8,6 @@
 #include "sdk/BoundedRun.h"
 
 #include <chrono>
-#include <exception>
-#include <functional>
 
 namespace Oculant {
 
@@ -61,14 +59,6 @@ class Capture {
     bool captured = false;
     bool decided = false;
 };
-
-// How a capture ended, as whoever started it is told: the eye it captured
-// (null when it failed, its code recorded), or what it threw.
-struct CaptureEnd {
-    const Eye* captured = nullptr;
-    std::exception_ptr error;
-};
-using CaptureEnded = std::function<void(const CaptureEnd&)>;
 
 } // namespace Oculant
 

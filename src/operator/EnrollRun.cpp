@@ -1,6 +1,5 @@
 #include "BusyScope.h"
 #include "C308Operator.h"
-#include "common/OneShot.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -11,16 +10,7 @@ namespace Oculant {
 
 const Eye* C308Operator::Collect(int eyeMode, int timeoutSec, CallError& call) {
     std::unique_ptr<Capture> capture = BeginCapture(eyeMode, timeoutSec, call);
-    if (capture == nullptr) {
-        return nullptr;
-    }
-    auto ended = std::make_shared<OneShot<CaptureEnd>>();
-    StartCapture(std::move(capture), [ended](const CaptureEnd& end) { ended->Set(end); });
-    const CaptureEnd end = ended->Wait();
-    if (end.error) {
-        std::rethrow_exception(end.error);
-    }
-    return end.captured;
+    return capture == nullptr ? nullptr : RunCapture(std::move(capture));
 }
 
 std::unique_ptr<Capture> C308Operator::BeginCapture(int eyeMode, int timeoutSec, CallError& call) {
@@ -49,43 +39,24 @@ std::unique_ptr<Capture> C308Operator::BeginCapture(int eyeMode, int timeoutSec,
     return capture;
 }
 
-void C308Operator::StartCapture(std::unique_ptr<Capture> admitted, const CaptureEnded& ended) {
-    std::shared_ptr<Capture> capture(std::move(admitted));
-    // The body holds the capture by address only: once a call of it is
-    // given up, its end lets the capture go while the call stays inside.
+const Eye* C308Operator::RunCapture(std::unique_ptr<Capture> capture) {
+    bool captured = false;
+    // The body holds the capture by address: given up inside an SDK call,
+    // it touches nothing more once the call returns.
     Capture* const run = capture.get();
     try {
-        sdk::StartBounded(
-            capture->bound, LateReturns(),
-            [this, run](sdk::Session& sdk) { return EnrollAndWait(sdk, *run); },
-            // Told once: the capture moves out, to go before `ended` is told.
-            [this, capture, ended](const sdk::Outcome& outcome, std::exception_ptr error) mutable {
-                EndRun(std::move(capture), outcome, std::move(error), ended);
-            });
+        captured = RunSdk(capture->bound, capture->call,
+                          [this, run](sdk::Session& sdk) { return EnrollAndWait(sdk, *run); });
     } catch (...) {
         EndCapture(*capture, false);
         throw;
     }
+    EndCapture(*capture, captured);
+    // Its busy hold ends as it goes, after the capture's state.
+    return captured ? capture->eye : nullptr;
 }
 
-void C308Operator::EndRun(std::shared_ptr<Capture> capture, const sdk::Outcome& outcome,
-                          std::exception_ptr error, const CaptureEnded& ended) {
-    bool captured = false;
-    if (!error && !outcome.finished) {
-        RecordHung(outcome.hung, capture->call);
-    } else if (!error) {
-        captured = outcome.value;
-    }
-    const Eye* const eye = capture->eye;
-    EndCapture(*capture, captured);
-    // Its busy hold ends here, before anyone hears of the end, so that the
-    // next capture may start as soon as they do: released, not left to the
-    // capture's destruction, as the thread that started the capture may
-    // still hold it (this end can come before StartCapture has returned).
-    capture->busy.Release();
-    capture.reset();
-    ended(CaptureEnd{captured ? eye : nullptr, std::move(error)});
-}
+void C308Operator::AbandonCapture(std::unique_ptr<Capture> capture) { EndCapture(*capture, false); }
 
 void C308Operator::EndCapture(Capture& capture, bool captured) {
     MutexLock lock(m_mutex);

@@ -1,10 +1,12 @@
-// oculant_collect_async: the capture's admission and start on the host's
-// thread, the host's `done` at its end, on the capture's own thread.
+// oculant_collect_async: the capture's admission on the host's thread, its
+// run and the host's `done` on a thread of the library's.
 #include "oculant_c.h"
 
 #include "reader/ReaderHandle.h"
 
 #include <memory>
+#include <new>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -20,6 +22,7 @@ struct AsyncCapture {
     void* context = nullptr;
     // Where the capture and its completion record: it outlives both.
     Oculant::CallError call;
+    std::unique_ptr<Oculant::Capture> capture;
 };
 
 // What `done` is told of a capture that did not succeed.
@@ -38,35 +41,51 @@ int FailureCode(const AsyncCapture& job) {
     return code != 0 ? code : OCULANT_ERR_SDK_FAILED;
 }
 
-// The capture's end, on the thread that ran it (or that ended it once an
-// SDK call of it was given up): tells the host, and ends the call that the
-// reader's destruction waits for, unless `done` destroyed the reader. Not
-// noexcept: a host's runtime may end the thread from inside `done` by
-// unwinding it (glibc's pthread_exit, as Python does at its exit), which a
-// noexcept frame would turn into std::terminate.
-void Ended(AsyncCapture& job, const Oculant::CaptureEnd& end) {
-    oculant_reader* reader = job.reader;
-    // What the capture threw, recorded as the blocking capture's would be.
-    if (end.error) {
-        Oculant::Recording(reader, job.call, [&end]() -> bool { std::rethrow_exception(end.error); });
-    }
-    const bool captured = end.captured != nullptr;
+// The capture's thread: runs it as the blocking capture does, tells the
+// host, and ends the call that the reader's destruction waits for, unless
+// `done` destroyed the reader. Not noexcept: a host's runtime may end the
+// thread from inside `done` by unwinding it (glibc's pthread_exit, as
+// Python does at its exit), which a noexcept frame would turn into
+// std::terminate.
+void RunCapture(std::unique_ptr<AsyncCapture> job) {
+    oculant_reader* reader = job->reader;
+    const bool captured = Oculant::Recording(
+        reader, job->call, [&] { return reader->op.RunCapture(std::move(job->capture)) != nullptr; });
     int code = 0;
     try {
-        code = captured ? OCULANT_OK : FailureCode(job);
+        code = captured ? OCULANT_OK : FailureCode(*job);
     } catch (...) {
         code = OCULANT_ERR_SYSTEM; // a lock refused
     }
     // Inside `done`, oculant_last_error gives this capture's code.
     Oculant::ForgetThisThread(reader);
-    Oculant::KeepForThisThread(reader, job.call);
+    Oculant::KeepForThisThread(reader, job->call);
     t_doneReader = reader;
     t_destroyedInDone = false;
-    job.done(reader, captured ? 1 : 0, code, job.context);
+    job->done(reader, captured ? 1 : 0, code, job->context);
     t_doneReader = nullptr;
     if (!t_destroyedInDone) {
         Oculant::EndCall(reader);
     }
+}
+
+// Starts the admitted capture's thread; false, with the capture ended and
+// the code recorded, when none could be started.
+bool StartThread(std::unique_ptr<AsyncCapture>& job) {
+    AsyncCapture* started = job.get();
+    try {
+        std::thread worker([started] { RunCapture(std::unique_ptr<AsyncCapture>(started)); });
+        // Owned by the thread from here.
+        (void)job.release();
+        worker.detach();
+        return true;
+    } catch (const std::bad_alloc&) {
+        job->reader->op.Record(job->call, Oculant::IRIS_ERR_NO_MEMORY);
+    } catch (...) {
+        job->reader->op.Record(job->call, Oculant::IRIS_ERR_SYSTEM);
+    }
+    job->reader->op.AbandonCapture(std::move(job->capture));
+    return false;
 }
 
 } // namespace
@@ -90,23 +109,18 @@ extern "C" int oculant_collect_async(oculant_reader* reader, int eye_mode, int t
         return 0;
     }
     Oculant::CallError refusal;
-    std::shared_ptr<AsyncCapture> job;
+    std::unique_ptr<AsyncCapture> job;
     const bool started = Oculant::Recording(reader, refusal, [&] {
         if (done == nullptr) {
             reader->op.Record(refusal, Oculant::IRIS_ERR_ARGUMENT);
             return false;
         }
-        job = std::make_shared<AsyncCapture>();
+        job = std::make_unique<AsyncCapture>();
         job->reader = reader;
         job->done = done;
         job->context = context;
-        std::unique_ptr<Oculant::Capture> capture = reader->op.BeginCapture(eye_mode, timeout_sec, job->call);
-        if (capture == nullptr) {
-            return false;
-        }
-        reader->op.StartCapture(std::move(capture),
-                                [job](const Oculant::CaptureEnd& end) { Ended(*job, end); });
-        return true;
+        job->capture = reader->op.BeginCapture(eye_mode, timeout_sec, job->call);
+        return job->capture != nullptr && StartThread(job);
     });
     if (!started) {
         // Once the capture had its own error, the refusal is recorded there.

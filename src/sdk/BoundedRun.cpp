@@ -89,7 +89,8 @@ template <class Call> int Session::Invoke(Operation operation, Call call) {
         m_state.callStart = Clock::now();
         m_state.callDeadline = m_state.callStart + m_state.remaining;
     }
-    detail::CallBegun();
+    // The host's thread needs no word of this: it waits no longer than the
+    // bound that is left, and no call can end before that.
     const int result = call();
     {
         const MutexLock lock(m_state.mutex);
@@ -153,28 +154,48 @@ int Session::Stop() {
 namespace detail {
 
 void Finish(RunState& state, bool value, std::exception_ptr error) {
-    RunState::End end;
-    Outcome outcome;
-    {
-        const MutexLock lock(state.mutex);
-        state.finished = true;
-        if (state.abandoned) {
-            return; // told when it was given up
-        }
-        outcome = Outcome{!state.refused, value, state.operation};
-        end = std::move(state.end);
-    }
-    // Outside the lock, and not caught: a host's runtime may end this
-    // thread from inside it by unwinding.
-    end(outcome, std::move(error));
+    const MutexLock lock(state.mutex);
+    state.finished = true;
+    state.value = value;
+    state.error = std::move(error);
+    // Under the lock: the host may free its part of the state once it sees
+    // the run finished.
+    state.changed.notify_all();
 }
 
-RunState::End GiveUp(RunState& state) {
-    // The thread keeps what the call uses, and this library's code stays
-    // mapped for it whatever the host unloads.
-    state.abandoned = true;
-    HoldStuck(state.operation);
-    return std::move(state.end);
+Outcome Await(const std::shared_ptr<RunState>& state, std::thread& thread) {
+    MutexLock lock(state->mutex);
+    while (!state->finished) {
+        const Clock::time_point now = Clock::now();
+        if (state->inCall && now >= state->callDeadline) {
+            // Given up. The thread keeps what the call uses, and this
+            // library's code stays mapped for it whatever the host unloads.
+            state->abandoned = true;
+            const Operation hung = state->operation;
+            HoldStuck(hung);
+            lock.Unlock();
+            platform::PinThisModule();
+            thread.detach();
+            return Outcome{false, false, hung};
+        }
+        if (state->inCall) {
+            state->changed.wait_until(lock.ForWait(), state->callDeadline);
+        } else if (state->remaining > Clock::duration::zero()) {
+            // A call begun later has a deadline no earlier than this.
+            state->changed.wait_until(lock.ForWait(), now + state->remaining);
+        } else {
+            // No call can be made any more: the body ends by itself.
+            state->changed.wait(lock.ForWait());
+        }
+    }
+    const Outcome outcome{!state->refused, state->value, state->operation};
+    std::exception_ptr error = state->error;
+    lock.Unlock();
+    thread.join();
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    return outcome;
 }
 
 } // namespace detail

@@ -1,8 +1,8 @@
 // The one way into the camera's SDK. Every SDK call of the library is made
-// here, on a thread of its own for each public call's run, and bounded: a
-// call the SDK has not returned from within the bound is given up and the
-// run ended at once, so it costs whoever waits for the run no more than the
-// bound. The SDK behind these calls could be moved into a process of
+// here, on a thread of its own for each public call, and bounded: the
+// host's thread waits for that thread or for the bound, whichever comes
+// first, so a call the SDK never returns from costs the host no more than
+// the bound. The SDK behind these calls could be moved into a process of
 // its own without the operator knowing.
 #ifndef OCULANT_SDK_BOUNDEDRUN_H
 #define OCULANT_SDK_BOUNDEDRUN_H
@@ -10,13 +10,13 @@
 #include "SdkOperations.h"
 #include "SyUIris.h"
 #include "common/Mutex.h"
-#include "common/OneShot.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace Oculant {
@@ -95,16 +95,13 @@ struct Outcome {
     Operation hung = Operation::InitIris;
 };
 
-// Shared by the run's thread, the watch (CallWatch) and whoever hears of
-// its end; the last of them frees it.
+// Shared by the host and the run's thread; the last of them frees it.
 struct RunState {
-    // Told once how the run ended, with the body's exception if it threw.
-    using End = std::function<void(const Outcome&, std::exception_ptr)>;
-
-    RunState(std::chrono::milliseconds bound, std::shared_ptr<LateReturns> late, End then)
-        : remaining(bound), lateReturns(std::move(late)), end(std::move(then)) {}
+    RunState(std::chrono::milliseconds bound, std::shared_ptr<LateReturns> late)
+        : remaining(bound), lateReturns(std::move(late)) {}
 
     Mutex mutex;
+    std::condition_variable changed;
     using Clock = std::chrono::steady_clock;
     Clock::duration remaining OCULANT_GUARDED_BY(mutex); // of the bound, shared by the run's calls
     bool inCall OCULANT_GUARDED_BY(mutex) = false;
@@ -112,75 +109,45 @@ struct RunState {
     Operation operation OCULANT_GUARDED_BY(mutex) = Operation::InitIris;
     Clock::time_point callStart OCULANT_GUARDED_BY(mutex);
     Clock::time_point callDeadline OCULANT_GUARDED_BY(mutex);
-    bool abandoned OCULANT_GUARDED_BY(mutex) = false; // given up while `operation` was in the SDK
+    bool abandoned OCULANT_GUARDED_BY(mutex) = false; // the host gave up while `operation` was in the SDK
     bool refused OCULANT_GUARDED_BY(mutex) = false;   // `operation` was not made
     bool finished OCULANT_GUARDED_BY(mutex) = false;  // the run's thread is done with the body
     // The call that used the bound up, returning as it ran out.
     Operation spentBy OCULANT_GUARDED_BY(mutex) = Operation::InitIris;
+    bool value OCULANT_GUARDED_BY(mutex) = false;
+    std::exception_ptr error OCULANT_GUARDED_BY(mutex);
     const std::shared_ptr<LateReturns> lateReturns;
-    // Taken out by whichever ends the run, the body's thread or the watch,
-    // and destroyed once it has run: what it holds goes with the run's end,
-    // not with a thread that the SDK keeps.
-    End end OCULANT_GUARDED_BY(mutex);
 };
 
 namespace detail {
-// Starts `run` on a thread of its own, watched: a call of it that outlives
-// the bound is given up and the run's end told at once, on a thread of its
-// own. Throws, with nothing started and the end never told, when no thread
-// can be started.
-void Start(const std::shared_ptr<RunState>& state, std::function<void()> run);
-// The body has returned (or thrown): tells the end unless the run was
-// given up.
+// Waits on the host's thread until the run finishes or its call in
+// progress outlives the bound; then gives that call up (the thread goes
+// on, detached). Rethrows the body's exception.
+Outcome Await(const std::shared_ptr<RunState>& state, std::thread& thread);
 void Finish(RunState& state, bool value, std::exception_ptr error);
-// A call of the run has begun: the watch learns its deadline.
-void CallBegun();
-// Gives the run up, its call in progress counted as stuck, and takes its
-// end out; the caller holds the state's mutex and tells the end after
-// releasing it.
-RunState::End GiveUp(RunState& state) OCULANT_REQUIRES(state.mutex);
 } // namespace detail
 
-// Starts `body(Session&) -> bool` on a thread of its own, its SDK calls
-// together bounded by `bound`, and returns. `end(const Outcome&,
-// std::exception_ptr)` is then called once: on that thread when the body
-// returns or throws, or, when a call outlives the bound, as soon as it has,
-// on another thread. The body may use what the caller owns only up to its
-// first SDK call that returns after the run was given up, which throws
-// before anything more of the body runs. Throws, with `end` never called,
-// when no thread can be started.
-template <class Body, class End>
-void StartBounded(std::chrono::milliseconds bound, std::shared_ptr<LateReturns> late, Body body, End end) {
-    auto state = std::make_shared<RunState>(bound, std::move(late), RunState::End(std::move(end)));
-    detail::Start(state, [state, body]() mutable {
+// Runs `body(Session&) -> bool` on a thread of its own, its SDK calls
+// together bounded by `bound`; the host's thread waits. The body may use
+// what the caller owns only up to its first SDK call that returns after
+// the host gave up, which throws before anything more of the body runs.
+template <class Body>
+Outcome RunBounded(std::chrono::milliseconds bound, std::shared_ptr<LateReturns> late, Body body) {
+    auto state = std::make_shared<RunState>(bound, std::move(late));
+    std::thread thread([state, body]() mutable {
         bool value = false;
         std::exception_ptr error;
         try {
             Session session(*state);
             value = body(session);
         } catch (const Abandoned&) {
-            // Nothing more to tell: the end was told when the run was given up.
+            // Nothing more to tell: the host knows, or has gone.
         } catch (...) {
             error = std::current_exception();
         }
         detail::Finish(*state, value, error);
     });
-}
-
-// StartBounded, and waits on the calling thread for the end; rethrows the
-// body's exception.
-template <class Body>
-Outcome RunBounded(std::chrono::milliseconds bound, std::shared_ptr<LateReturns> late, Body body) {
-    auto ended = std::make_shared<OneShot<std::pair<Outcome, std::exception_ptr>>>();
-    StartBounded(bound, std::move(late), std::move(body),
-                 [ended](const Outcome& outcome, std::exception_ptr error) {
-                     ended->Set({outcome, std::move(error)});
-                 });
-    std::pair<Outcome, std::exception_ptr> result = ended->Wait();
-    if (result.second) {
-        std::rethrow_exception(result.second);
-    }
-    return result.first;
+    return detail::Await(state, thread);
 }
 
 } // namespace sdk
