@@ -16,9 +16,6 @@ class OCULANT_CAPABILITY("mutex") Mutex {
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
 
-    void Lock() OCULANT_ACQUIRE() { m_mutex.lock(); }
-    void Unlock() OCULANT_RELEASE() { m_mutex.unlock(); }
-
   private:
     friend class MutexLock;
     std::mutex m_mutex;

@@ -15,21 +15,17 @@ class BusyScope {
     explicit BusyScope(std::atomic<bool>& busy) : m_busy(&busy), m_held(!busy.exchange(true)) {}
     BusyScope(BusyScope&& other) noexcept
         : m_busy(other.m_busy), m_held(std::exchange(other.m_held, false)) {}
-    ~BusyScope() { Release(); }
+    ~BusyScope() {
+        if (m_held) {
+            m_busy->store(false);
+        }
+    }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
     BusyScope& operator=(BusyScope&&) = delete;
 
     // False when another Init or capture was already running.
     bool Held() const { return m_held; }
-
-    // Ends the hold now, whoever still holds the scope.
-    void Release() {
-        if (m_held) {
-            m_busy->store(false);
-            m_held = false;
-        }
-    }
 
   private:
     std::atomic<bool>* m_busy;

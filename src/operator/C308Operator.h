@@ -170,7 +170,7 @@ class C308Operator {
 
     // The capture's end, the one place a capture's state is let go: its
     // stops and its own enrollment are over, and on success its images
-    // become the latest capture's. Once only: a later call does nothing.
+    // become the latest capture's.
     void EndCapture(Capture& capture, bool captured) OCULANT_EXCLUDES(m_mutex);
 
     // Derives the images folder from the host executable's path.

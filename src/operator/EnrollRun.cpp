@@ -60,9 +60,6 @@ void C308Operator::AbandonCapture(std::unique_ptr<Capture> capture) { EndCapture
 
 void C308Operator::EndCapture(Capture& capture, bool captured) {
     MutexLock lock(m_mutex);
-    if (m_pRunning != &capture) {
-        return;
-    }
     m_stops.End();
     // Given up inside its enroll call, or past its wait, the capture's
     // enrollment may still complete: owed, it is an earlier one's for the
