@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include <atomic>
+#include <iterator>
 #include <utility>
 
 namespace Oculant {
@@ -14,9 +15,10 @@ using Clock = RunState::Clock;
 // Calls given up and still inside the SDK, the stops among them: the
 // process's, as the SDK is. Atomics with nothing to destroy, so a thread
 // still inside the SDK at the process's exit finds them intact.
-#define OCULANT_SDK_OPERATION_COUNT(Name, Parameters, Arguments, Kinds) +1
-constexpr int kOperations = 0 OCULANT_SDK_OPERATIONS(OCULANT_SDK_OPERATION_COUNT);
-#undef OCULANT_SDK_OPERATION_COUNT
+#define OCULANT_SDK_OPERATION_VALUE(Name, Parameters, Arguments, Kinds) Operation::Name,
+constexpr Operation kEveryOperation[] = {OCULANT_SDK_OPERATIONS(OCULANT_SDK_OPERATION_VALUE)};
+#undef OCULANT_SDK_OPERATION_VALUE
+constexpr int kOperations = static_cast<int>(std::size(kEveryOperation));
 std::atomic<int> g_stuckCalls{0};
 std::atomic<int> g_stuckOf[kOperations] = {}; // of each operation
 std::atomic<Operation> g_latestStuck{Operation::InitIris};
